@@ -1,0 +1,7 @@
+#include "Lumenkite.ch"
+
+function Main()
+
+   MsgInfo( "Hello world from Lumenkite" )
+
+return nil
