@@ -215,6 +215,19 @@ Value newNativeBlock(std::function<void(Ctx&)> fn, const char* definer);
 Value errorBlock();
 void setErrorBlock(Value block);
 
+// What happens to an error that meets the default error block (no handler of
+// the script's own): the hook gets the error object; afterwards the engine
+// requests QUIT with ERRORLEVEL 1. Without a hook the error is written to the
+// terminal's error output. unhandledErrorOccurred() tells a runner about it.
+using UnhandledErrorHook = std::function<void(const Value& error)>;
+void setUnhandledErrorHook(UnhandledErrorHook hook);   // empty: the default text
+bool unhandledErrorOccurred();
+void clearUnhandledError();
+// Internal errors ("Too many recursive error handler calls") end the process;
+// with a hook installed the hook gets the text and the engine requests QUIT.
+using InternalErrorHook = std::function<void(const std::string& text)>;
+void setInternalErrorHook(InternalErrorHook hook);
+
 // ---- call stack ------------------------------------------------------------
 
 // PROCNAME/PROCLINE/PROCFILE of level n (0 = the running function).

@@ -59,6 +59,17 @@ uint16_t classOf(const Value& v);                  // 0 for non-objects
 // A new instance with every slot nil (or its initial value).
 Value objectNew(uint16_t classH);
 
+// More ways to add messages: a function symbol called with Self, a message
+// that does nothing, one half of a data pair, class-wide data.
+void classAddMethod(uint16_t classH, std::string_view msg, Symbol* fn);
+void classAddVirtual(uint16_t classH, std::string_view msg);
+void classAddDataAccess(uint16_t classH, std::string_view msg, int slot, bool assign);
+void classAddClassData(uint16_t classH, std::string_view msg, Value init = Value());
+// __CLSNEW: a script's class of an existing name reuses that record.
+uint16_t classNewForScript(std::string_view name, const std::vector<uint16_t>& supers, int ownDatas);
+// Message names of a class and its supers, in order of addition.
+std::vector<std::string> classMessageNames(uint16_t classH);
+
 // obj:msg( args ) with the engine's errors ("No exported method" ...).
 Value sendMessage(const Value& obj, Symbol* msg, const Value* args, int n);
 

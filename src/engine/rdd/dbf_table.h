@@ -1,0 +1,122 @@
+// One open DBF table: the file, its memo file, the record pointer over
+// physical record numbers, the record buffer and the locks.
+//
+// Writes go to the record buffer and reach the file when the pointer moves,
+// on commit and on close: one write of the whole record. An appended record is
+// written (with the end-of-file byte after it) before the header's count is
+// raised (at once on a shared table, with its first values otherwise), so a
+// crash or a full disk loses at most the record being written,
+// and a table whose header counts more records than the file holds opens with
+// the records it has. Filters and SET DELETED are the work area's business;
+// this class moves over every record.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../vm/value.h"
+#include "dbf_format.h"
+#include "memo_file.h"
+
+namespace xb::rdd {
+
+enum class PutStatus { Ok, TypeError, WidthError, IoError };
+
+class DbfTable {
+ public:
+  DbfTable() = default;
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+  ~DbfTable() { close(); }
+
+  // Writes a new empty table (and its memo file when a field is M).
+  // False with errno set; `fields` are normalised in place.
+  static bool create(const std::string& path, std::vector<FieldDesc>& fields, MemoKind memo);
+
+  enum class OpenStatus { Ok, NotFound, ShareConflict, Damaged, OsError };
+  // Opens a table; `osError` gets errno on failure.
+  OpenStatus open(const std::string& path, bool shared, bool readOnly, int& osError);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  const std::string& path() const { return path_; }
+  const DbfHeader& header() const { return hdr_; }
+  const std::vector<FieldDesc>& fields() const { return hdr_.fields; }
+  int fieldIndex(std::string_view upperName) const;   // 0-based, -1 when none
+  bool shared() const { return shared_; }
+  bool readOnly() const { return readOnly_; }
+  bool hasMemo() const { return memo_.isOpen(); }
+  MemoKind memoKind() const { return memo_.kind(); }
+
+  // Record count; a shared table reads it again from the file.
+  uint32_t recCount();
+  uint32_t recNo() const { return recNo_; }
+  bool atPhantom() const { return phantom_; }    // past the last record
+  // Moves to record n; any n outside 1..count gives the blank phantom record
+  // numbered count + 1. False when the pending write failed.
+  bool goTo(int64_t n);
+  bool reread() { return goTo(recNo_); }
+
+  bool deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+  Value getField(int i) const;
+  // The raw text of a field (filters and keys compare it).
+  std::string_view rawField(int i) const;
+  PutStatus putField(int i, const Value& v);
+  PutStatus setDeleted(bool del);
+
+  // Writes a pending record change; false on an I/O error.
+  bool flush();
+  // True once after a write that failed while the pointer moved.
+  bool takeWriteError();
+  // Flush and force to disk (DBCOMMIT).
+  bool commit();
+  // Appends a blank record and makes it current. `lockBusy` is set when the
+  // append lock of a shared table was held by someone else.
+  bool append(bool& lockBusy);
+  // Drops deleted records / every record (exclusive use is the caller's check).
+  bool pack();
+  bool zap();
+
+  // Locks: always granted on a table opened exclusive.
+  bool lockRecord(uint32_t n);
+  void unlockRecord(uint32_t n);
+  bool lockFile();
+  void unlockAll();
+  bool isRecordLocked(uint32_t n) const { return !shared_ || fileLocked_ || recLocks_.count(n); }
+  bool fileLocked() const { return fileLocked_; }
+  const std::set<uint32_t>& recordLocks() const { return recLocks_; }
+
+  int lastOsError() const { return lastErrno_; }
+
+ private:
+  bool readRecord(uint32_t n, char* dst);
+  bool writeCount();
+  // Writes record n past the end, the EOF byte after it, then the count.
+  bool writeNewRecord(uint32_t n, const std::string& rec);
+  bool writeBytes(const char* p, size_t n, int64_t at);
+  void refreshCount();
+  void blankBuffer();
+
+  int fd_ = -1;
+  std::string path_;
+  DbfHeader hdr_;
+  MemoFile memo_;
+  bool shared_ = false, readOnly_ = false;
+  uint32_t recNo_ = 1;
+  bool phantom_ = true;
+  std::string buf_;          // the current record
+  bool dirty_ = false;
+  bool pendingAppend_ = false;   // the current record is new and not yet written
+  bool writeFailed_ = false;
+  bool headerDirty_ = false; // count or date to write at close
+  std::set<uint32_t> recLocks_;
+  bool fileLocked_ = false;
+  int lastErrno_ = 0;
+  // Read-ahead of whole records for a table no one else writes.
+  std::string cache_;
+  uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+};
+
+}  // namespace xb::rdd

@@ -1,0 +1,411 @@
+#include "workarea.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <sys/stat.h>
+#include <vector>
+
+#include "rdd.h"
+
+namespace xb::rdd {
+
+namespace {
+
+constexpr int kMaxAreas = 65534;
+
+// At process exit the tables still open are written out; the areas
+// themselves are left alone, since the values they hold (filter blocks) may
+// outlive the engine's heap.
+struct AreaTable {
+  std::vector<std::unique_ptr<WorkArea>> v;
+  ~AreaTable() {
+    for (auto& a : v)
+      if (a) a.release()->table.close();
+  }
+};
+
+std::vector<std::unique_ptr<WorkArea>>& areas() {
+  static AreaTable t;
+  return t.v;
+}
+int& current() {
+  static int c = 1;
+  return c;
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = (char)std::toupper((unsigned char)c);
+  return r;
+}
+
+// DOS-style codes, as scripts test them (2 = not found, 32 = sharing).
+int osCodeOf(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return 2;
+    case EACCES: case EPERM: case EROFS: return 5;
+    case EMFILE: return 4;
+    case ENOSPC: return 112;
+    default: return err ? err : 1;
+  }
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
+}
+
+// Evaluates a block with area `a` current, as the filter expects.
+Value evalIn(WorkArea& a, const Value& block) {
+  int saved = current();
+  current() = a.number;
+  Value r = evalBlock(block);
+  current() = saved;
+  return r;
+}
+
+}  // namespace
+
+// ---- areas ------------------------------------------------------------------
+
+WorkArea* areaAt(int n) {
+  if (n == 0) n = current();
+  auto& v = areas();
+  if (n < 1 || n > (int)v.size() || !v[n - 1]) return nullptr;
+  return v[n - 1].get();
+}
+
+WorkArea* requireArea(const char* operation) {
+  if (WorkArea* a = areaAt()) return a;
+  raiseDbCmd(EG_NOTABLE, EDBCMD_NOTABLE, operation, "Workarea not in use");
+  return nullptr;
+}
+
+int lowestFreeArea() {
+  auto& v = areas();
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!v[i]) return (int)i + 1;
+  return std::min<int>((int)v.size() + 1, kMaxAreas);
+}
+
+int areaCount() { return (int)areas().size(); }
+
+void closeArea(int n) {
+  if (n == 0) n = current();
+  auto& v = areas();
+  if (n < 1 || n > (int)v.size() || !v[n - 1]) return;
+  std::unique_ptr<WorkArea> a = std::move(v[n - 1]);
+  a->table.flush();
+  a->reportWriteError();
+  a->table.close();
+}
+
+std::string& defaultRdd() {
+  static std::string d = "DBFNTX";
+  return d;
+}
+
+bool knownRdd(std::string_view n) {
+  return n == "DBF" || n == "DBFNTX" || n == "DBFCDX" || n == "DBFFPT" || n == "DBFNSX";
+}
+
+MemoKind memoKindOf(std::string_view n) {
+  return (n == "DBF" || n == "DBFNTX") ? MemoKind::Dbt : MemoKind::Fpt;
+}
+
+bool& netErr() {
+  static bool e = false;
+  return e;
+}
+
+std::string tablePath(const std::string& name, bool mustExist) {
+  std::string p = name;
+  size_t slash = p.find_last_of("/\\");
+  size_t dot = p.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) p += ".dbf";
+  bool relative = !p.empty() && p[0] != '/';
+  const Settings& s = settings();
+  if (relative && !s.defaultPath.empty()) {
+    std::string d = joinPath(s.defaultPath, p);
+    if (!mustExist || exists(d)) return d;
+  }
+  if (!mustExist || exists(p) || !relative || slash != std::string::npos) return p;
+  // SET PATH: a list separated by ';' or ','.
+  std::string list = s.path;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find_first_of(";,", start);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(start, end - start);
+    if (!dir.empty() && exists(joinPath(dir, p))) return joinPath(dir, p);
+    start = end + 1;
+  }
+  return p;
+}
+
+WorkArea* openArea(bool newArea, const std::string& driver, const std::string& file,
+                   const std::string& aliasIn, bool shared, bool readOnly) {
+  netErr() = false;
+  if (newArea) current() = lowestFreeArea();
+  else closeArea(current());
+  std::string path = tablePath(file, true);
+  std::string alias = upper(aliasIn);
+  if (alias.empty()) {
+    size_t slash = path.find_last_of("/\\");
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos) base.resize(dot);
+    alias = upper(base);
+  }
+  for (auto& a : areas())
+    if (a && a->alias == alias) {
+      raiseDbCmd(EG_DUPALIAS, EDBCMD_DUPALIAS, alias, "Alias already in use");
+      return nullptr;
+    }
+  auto wa = std::make_unique<WorkArea>();
+  wa->number = current();
+  wa->alias = alias;
+  wa->rddName = driver;
+  for (int tries = 0;; ++tries) {
+    int osErr = 0;
+    auto st = wa->table.open(path, shared, readOnly, osErr);
+    if (st == DbfTable::OpenStatus::Ok) break;
+    int os = st == DbfTable::OpenStatus::ShareConflict ? 32 : osCodeOf(osErr);
+    if (st == DbfTable::OpenStatus::ShareConflict) netErr() = true;
+    ErrorSpec e;
+    e.genCode = st == DbfTable::OpenStatus::Damaged ? EG_CORRUPTION : EG_OPEN;
+    e.subCode = st == DbfTable::OpenStatus::Damaged ? EDBF_CORRUPT : EDBF_OPEN_DBF;
+    e.subSystem = driver;
+    e.description = st == DbfTable::OpenStatus::Damaged ? "Corruption detected" : "Open error";
+    e.fileName = path;
+    e.osCode = os;
+    e.canDefault = true;
+    e.canRetry = true;
+    e.tries = tries + 1;
+    Value r = raiseError(e);
+    if (requestPending() || !(r.isLogical() && r.asBool()) || tries > 1000) return nullptr;
+  }
+  auto& v = areas();
+  if ((int)v.size() < current()) v.resize(current());
+  v[current() - 1] = std::move(wa);
+  WorkArea* a = v[current() - 1].get();
+  a->goTop();
+  return a;
+}
+
+// ---- pointer movement ----------------------------------------------------------
+
+bool WorkArea::visible() {
+  if (table.atPhantom()) return true;
+  if (settings().deleted && table.deleted()) return false;
+  if (filterBlock.isNil()) return true;
+  Value r = evalIn(*this, filterBlock);
+  if (requestPending()) return true;   // stop walking; the request unwinds
+  return !r.isLogical() || r.asBool();
+}
+
+void WorkArea::skipFilter(int dir) {
+  if (filterBlock.isNil() && !settings().deleted) return;
+  while (!table.atPhantom() && !visible()) {
+    if (dir > 0) {
+      table.goTo((int64_t)table.recNo() + 1);
+    } else if (table.recNo() <= 1) {
+      // Ran into the top: sit on the first visible record with BOF set.
+      goTop();
+      bof = true;
+      return;
+    } else {
+      table.goTo((int64_t)table.recNo() - 1);
+    }
+  }
+  if (table.atPhantom()) eof = true;
+}
+
+void WorkArea::reportWriteError() {
+  if (table.takeWriteError())
+    raiseDriver(*this, EG_WRITE, EDBF_WRITE, "", "Write error", osCodeOf(table.lastOsError()));
+}
+
+void WorkArea::goTop() {
+  found = false;
+  table.goTo(1);
+  reportWriteError();
+  bof = eof = false;
+  skipFilter(1);
+  if (table.atPhantom()) bof = eof = true;
+}
+
+void WorkArea::goBottom() {
+  found = false;
+  table.flush();
+  reportWriteError();
+  uint32_t n = table.recCount();
+  table.goTo(n);
+  bof = eof = false;
+  if (table.atPhantom()) {
+    bof = eof = true;
+    return;
+  }
+  skipFilter(-1);
+  if (bof) {   // nothing visible
+    table.goTo(0);
+    bof = eof = true;
+  }
+}
+
+void WorkArea::goTo(int64_t n) {
+  found = false;
+  table.goTo(n);
+  reportWriteError();
+  bof = eof = table.atPhantom();
+}
+
+void WorkArea::skip(int64_t n) {
+  found = false;
+  table.flush();
+  reportWriteError();
+  if (n == 0) {
+    table.reread();
+    return;
+  }
+  if (n > 0) {
+    bof = false;
+    for (int64_t i = 0; i < n && !eof; ++i) {
+      table.goTo((int64_t)table.recNo() + 1);
+      skipFilter(1);
+      if (table.atPhantom()) eof = true;
+      if (requestPending()) return;
+    }
+    return;
+  }
+  for (int64_t i = 0; i < -n; ++i) {
+    if (table.atPhantom()) {
+      goBottom();   // from EOF back onto the last visible record
+      if (eof) return;
+    } else if (table.recNo() <= 1) {
+      goTop();
+      bof = true;
+      return;
+    } else {
+      eof = false;
+      table.goTo((int64_t)table.recNo() - 1);
+      skipFilter(-1);
+      if (bof) return;
+    }
+    if (requestPending()) return;
+  }
+}
+
+// ---- errors -------------------------------------------------------------------
+
+Value raiseDbCmd(int genCode, int subCode, const std::string& operation, const std::string& description) {
+  ErrorSpec e;
+  e.genCode = genCode;
+  e.subCode = subCode;
+  e.subSystem = "DBCMD";
+  e.description = description.empty() ? genCodeText(genCode) : description;
+  e.operation = operation;
+  return raiseError(e);
+}
+
+Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string& operation,
+                  const std::string& description, int osCode, bool canDefault) {
+  ErrorSpec e;
+  e.genCode = genCode;
+  e.subCode = subCode;
+  e.subSystem = a.rddName;
+  e.description = description.empty() ? genCodeText(genCode) : description;
+  e.operation = operation;
+  e.osCode = osCode;
+  e.canDefault = canDefault;
+  return raiseError(e);
+}
+
+bool checkWritable(WorkArea& a) {
+  if (a.table.atPhantom()) return true;   // nothing is written at EOF
+  if (a.table.readOnly()) {
+    raiseDriver(a, EG_READONLY, EDBF_READONLY, "", "Write not allowed");
+    return false;
+  }
+  if (!a.table.isRecordLocked(a.table.recNo())) {
+    raiseDriver(a, EG_UNLOCKED, EDBF_UNLOCKED, "", "Lock required");
+    return false;
+  }
+  return true;
+}
+
+bool putFieldChecked(WorkArea& a, int index, const Value& v) {
+  if (a.table.atPhantom()) return true;   // nothing to write at EOF
+  if (!checkWritable(a)) return false;
+  const std::string& name = a.table.fields()[index].name;
+  switch (a.table.putField(index, v)) {
+    case PutStatus::Ok:
+      return true;
+    case PutStatus::TypeError:
+      raiseDriver(a, EG_DATATYPE, EDBF_DATATYPE, name, "Data type error", 0, true);
+      return false;
+    case PutStatus::WidthError:
+      raiseDriver(a, EG_DATAWIDTH, EDBF_DATAWIDTH, name, "Data width error", 0, true);
+      return false;
+    case PutStatus::IoError:
+      raiseDriver(a, EG_WRITE, EDBF_WRITE, name, "Write error", osCodeOf(a.table.lastOsError()));
+      return false;
+  }
+  return false;
+}
+
+// ---- the VM's view (rdd.h) ------------------------------------------------------
+
+int currentArea() { return current(); }
+
+void selectArea(int area) {
+  if (area == 0) area = lowestFreeArea();
+  if (area >= 1 && area <= kMaxAreas) current() = area;
+}
+
+int areaOfAlias(std::string_view aliasIn) {
+  std::string alias = upper(aliasIn);
+  while (!alias.empty() && alias.back() == ' ') alias.pop_back();
+  while (!alias.empty() && alias.front() == ' ') alias.erase(alias.begin());
+  if (alias.empty()) return 0;
+  if (alias == "FIELD" || alias == "_FIELD") return current();
+  for (auto& a : areas())
+    if (a && a->alias == alias) return a->number;
+  // Clipper's letters A to L name areas 1 to 12 (M is the memvar alias).
+  if (alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'L') return alias[0] - 'A' + 1;
+  return 0;
+}
+
+bool fieldGet(int area, std::string_view upperName, Value& out) {
+  WorkArea* a = areaAt(area);
+  if (!a) return false;
+  int i = a->table.fieldIndex(upperName);
+  if (i < 0) return false;
+  out = a->table.getField(i);
+  return true;
+}
+
+bool fieldPut(int area, std::string_view upperName, const Value& v) {
+  WorkArea* a = areaAt(area);
+  if (!a) return false;
+  int i = a->table.fieldIndex(upperName);
+  if (i < 0) return false;
+  putFieldChecked(*a, i, v);
+  return true;
+}
+
+void closeAll() {
+  auto& v = areas();
+  for (size_t i = 0; i < v.size(); ++i) closeArea((int)i + 1);
+  v.clear();
+  current() = 1;
+}
+
+}  // namespace xb::rdd

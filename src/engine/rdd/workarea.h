@@ -1,0 +1,91 @@
+// Work areas: numbered slots (1-based) that each hold at most one open table
+// under an alias, with the record-pointer states BOF/EOF/FOUND, the filter and
+// the LOCATE condition. Moving the pointer here skips what the filter or
+// SET DELETED hides; DbfTable below it knows only physical records.
+//
+// Errors are raised here, through the engine's error block, with the
+// reference engine's subsystem, codes and texts; callers check
+// requestPending() afterwards.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "../vm/api.h"
+#include "dbf_table.h"
+
+namespace xb::rdd {
+
+// Subcodes of the table driver (subsystem = the driver's name).
+enum DbfSubCode {
+  EDBF_OPEN_DBF = 1001, EDBF_CREATE_DBF = 1004, EDBF_READ = 1010, EDBF_WRITE = 1011,
+  EDBF_CORRUPT = 1012, EDBF_DATATYPE = 1020, EDBF_DATAWIDTH = 1021, EDBF_UNLOCKED = 1022,
+  EDBF_SHARED = 1023, EDBF_APPENDLOCK = 1024, EDBF_READONLY = 1025,
+};
+// Subcodes of the table commands (subsystem "DBCMD").
+enum DbCmdSubCode {
+  EDBCMD_USE_BADPARAMETER = 1005, EDBCMD_DUPALIAS = 1011, EDBCMD_DBCMDBADPARAMETER = 1014,
+  EDBCMD_BADRDD = 1015, EDBCMD_NOALIAS = 1002, EDBCMD_NOTABLE = 2001, EDBCMD_EVAL_BADPARAMETER = 2019,
+};
+
+struct WorkArea {
+  int number = 0;
+  std::string alias;          // upper case
+  std::string rddName;        // "DBFNTX"...
+  DbfTable table;
+  bool bof = true, eof = true, found = false;
+  Value filterBlock;          // nil: no filter
+  std::string filterText;
+  Value locateFor;            // the condition CONTINUE goes on with
+
+  // Pointer movement with filter and SET DELETED applied.
+  void goTop();
+  void goBottom();
+  void goTo(int64_t n);
+  void skip(int64_t n);
+  // Raises "Write error" when writing the record left behind failed.
+  void reportWriteError();
+  // Whether the current record passes SET DELETED and the filter.
+  bool visible();
+  // Skips forward (dir 1) or back (dir -1) to a visible record.
+  void skipFilter(int dir);
+};
+
+// The area in use at a number (0 = current); nullptr when none is open there.
+WorkArea* areaAt(int n = 0);
+// The current area's table or, after raising "Workarea not in use" with
+// `operation`, nullptr.
+WorkArea* requireArea(const char* operation);
+// Opens a table into an area (the current one, or a new one when lNew):
+// raises open errors itself and returns nullptr after a failure.
+WorkArea* openArea(bool newArea, const std::string& driver, const std::string& file,
+                   const std::string& alias, bool shared, bool readOnly);
+void closeArea(int n);
+int lowestFreeArea();
+// Highest area number that may be in use.
+int areaCount();
+
+// Default driver (RDDSETDEFAULT); "DBFNTX" at start.
+std::string& defaultRdd();
+bool knownRdd(std::string_view upperName);
+MemoKind memoKindOf(std::string_view rddName);
+
+// NETERR(): set by failed shared opens, appends and locks.
+bool& netErr();
+
+// ---- errors raised by tables -------------------------------------------------
+Value raiseDbCmd(int genCode, int subCode, const std::string& operation, const std::string& description = "");
+Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string& operation,
+                  const std::string& description = "", int osCode = 0, bool canDefault = false);
+// "Write not allowed" when the table is read-only; "Lock required" when it is
+// shared and the record is not locked. True when the write may go ahead
+// (always at EOF, where nothing is written).
+bool checkWritable(WorkArea& a);
+// A field assignment with the driver's data type / data width errors.
+bool putFieldChecked(WorkArea& a, int index, const Value& v);
+// The table file name: `.dbf` added when there is no extension, SET DEFAULT
+// and SET PATH applied for a file that is not found as given.
+std::string tablePath(const std::string& name, bool mustExist);
+
+}  // namespace xb::rdd

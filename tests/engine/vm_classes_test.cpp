@@ -1,0 +1,76 @@
+// The class engine on a class registered from C++: data pairs added later,
+// inline methods, native methods, letter case, "No exported method".
+#include "vm_test_support.h"
+
+#include "vm/classes.h"
+
+namespace xb {
+namespace {
+
+using test::runText;
+
+uint16_t g_dlg = 0;
+void fDlgNew(Ctx& c) { c.ret(objectNew(g_dlg)); }
+void fDlgWidth(Ctx& c) { c.ret(Value::integer(401)); }
+struct Reg {
+  Reg() {
+    g_dlg = classNew("VMTESTDIALOG");
+    classAddNative(g_dlg, "WIDTH", fDlgWidth);
+    registerFunction("", "VMTESTDIALOG", fDlgNew);
+  }
+} g_reg;
+
+TEST(VmClasses, AddedDataReadsNilInOlderObjectsUntilAssigned) {
+  std::string out = runText(
+      "function f()\n local old := VmTestDialog(), h, n, o\n"
+      " h := VmTestDialog():ClassH\n"
+      " n := __Cls_IncData( h )\n"
+      " __ClsAddMsg( h, 'cFileName', n, 33, NIL, NIL )\n"
+      " o := VmTestDialog()\n"
+      " ? n, ValType( old:cFileName ), ValType( o:cFileName )\n"
+      " old:cFileName := 'a.prg'\n"
+      " ? old:CFILENAME, o:_cFileName( 'b.prg' ), o:cfilename\n"
+      " return nil\n");
+  EXPECT_EQ(out, "\n         1 U U\na.prg b.prg b.prg");
+}
+
+TEST(VmClasses, InlineMethodGetsTheReceiverFirst) {
+  std::string out = runText(
+      "function f()\n local o := VmTestDialog()\n"
+      " __ClsAddMsg( o:ClassH, 'Center', {| Self, a | ValType( Self ) + ValType( a ) + hb_ntos( Self:width ) }, 3, NIL, NIL )\n"
+      " ? o:Center(), o:center( .T. ), o:CENTER( 1, 2, 3 )\n"
+      " return nil\n");
+  EXPECT_EQ(out, "\nOU401 OL401 ON401");
+}
+
+TEST(VmClasses, UnknownMessageIsNoExportedMethod) {
+  std::string out = runText(
+      "function f()\n local o := VmTestDialog(), e\n"
+      " ErrorBlock( {| x | Break( x ) } )\n"
+      " begin sequence\n  o:Send( 1 )\n recover using e\n"
+      "  ? e:description, e:operation, e:subCode, e:genCode, Len( e:args ), e:args[ 2 ]\n"
+      " end sequence\n"
+      " begin sequence\n  o:NoData := 5\n recover using e\n"
+      "  ? e:description, e:operation, e:subCode\n"
+      " end sequence\n"
+      " ? o:ClassName(), __ObjHasMsg( o, 'width' ), __ObjHasMsg( o, 'send' )\n"
+      " return nil\n");
+  EXPECT_EQ(out,
+            "\nNo exported method SEND       1004         13          2          1"
+            "\nNo exported variable NODATA       1005"
+            "\nVMTESTDIALOG .T. .F.");
+}
+
+TEST(VmClasses, ObjectsAreArraysWithAClass) {
+  engineInit(0, nullptr);
+  Value o = objectNew(g_dlg);
+  EXPECT_TRUE(o.isObject());
+  EXPECT_EQ(valTypeLetter(o), 'O');
+  EXPECT_EQ(classOf(o), g_dlg);
+  EXPECT_EQ(className(g_dlg), "VMTESTDIALOG");
+  EXPECT_EQ(classFind("vmtestdialog"), g_dlg);
+  EXPECT_EQ(sendMessage(o, "width", {}).asInt(), 401);
+}
+
+}  // namespace
+}  // namespace xb
