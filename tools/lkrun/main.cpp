@@ -1,12 +1,13 @@
 // lkrun: the headless runner. Compiles a .prg file in memory and runs its first
 // function; terminal output goes to stdout as plain text.
 //
-//   lkrun [--qt] FILE.prg [ARGS...]
+//   lkrun [--qt] [--syntax] FILE.prg [ARGS...]
 //
 // Exit status: the script's ERRORLEVEL after a normal end (0 by default), 1 when
 // the text does not compile (messages on stderr), 2 after a run-time error that
 // no error block handled. --qt creates the Qt application (offscreen unless a
 // display is set) and registers the Qt binding, for binding tests and benches.
+// --syntax only compiles: exit status 0 when the text compiles, 1 when not.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,17 +56,18 @@ class StdoutTerminal : public xb::Terminal {
 };
 
 int usage() {
-  fprintf(stderr, "usage: lkrun [--qt] FILE.prg [ARGS...]\n");
+  fprintf(stderr, "usage: lkrun [--qt] [--syntax] FILE.prg [ARGS...]\n");
   return 64;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool withQt = false;
+  bool withQt = false, syntaxOnly = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     if (std::string(argv[i]) == "--qt") withQt = true;
+    else if (std::string(argv[i]) == "--syntax") syntaxOnly = true;
     else return usage();
   }
   if (i >= argc) return usage();
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     fflush(stdout);
     return 1;
   }
+  if (syntaxOnly) return 0;
 
   std::vector<xb::Value> args;
   for (int k = i + 1; k < argc; ++k) args.push_back(xb::Value::string(argv[k]));

@@ -48,7 +48,7 @@
    <oGet>:setText( IfNil( <uData>, "" ) ) ;;
    <oGet>:move( <nCol>, <nRow> ) ;;
    <oGet>:resize( IfNil( <nWidth>, 80 ), IfNil( <nHeight>, 30 ) ) ;;
-   <oGet>:connect( "textChanged(QString)", {| cText | <uData> := cText } )
+   <oGet>:connect( "textChanged(QString)", {| cLkText | <uData> := cLkText } )
 
 // A push button; each click evaluates the action
 #xcommand @ <nRow>, <nCol> BUTTON <oBtn> [ PROMPT <cPrompt> ] [ OF <oWnd> ] ;
@@ -91,20 +91,20 @@
              [ VAR <uData> ] [ OF <oWnd> ] [ ITEMS <aItems> ] => ;
    <oCbx> := QComboBox( <oWnd> ) ;;
    <oCbx>:resize( IfNil( <nWidth>, 80 ), IfNil( <nHeight>, 30 ) ) ;;
-   AEval( <aItems>, {| cItem | <oCbx>:addItem( cItem ) } ) ;;
-   AEval( <aItems>, {| cItem, nPos | iif( cItem == <uData>, ;
-                                          <oCbx>:setCurrentIndex( nPos - 1 ), nil ) } ) ;;
+   AEval( <aItems>, {| cLkItem | <oCbx>:addItem( cLkItem ) } ) ;;
+   AEval( <aItems>, {| cLkItem, nLkPos | iif( cLkItem == <uData>, ;
+                                          <oCbx>:setCurrentIndex( nLkPos - 1 ), nil ) } ) ;;
    <oCbx>:move( <nCol>, <nRow> ) ;;
-   <oCbx>:connect( "currentIndexChanged(QString)", {| cText | <uData> := cText } )
+   <oCbx>:connect( "currentIndexChanged(QString)", {| cLkText | <uData> := cLkText } )
 
 // A list; the item equal to the variable starts current, nothing is written back
 #xcommand @ <nRow>, <nCol> LISTBOX <oLbx> [ SIZE <nWidth>, <nHeight> ] ;
              [ VAR <uData> ] [ OF <oWnd> ] [ ITEMS <aItems> ] => ;
    <oLbx> := QListWidget( <oWnd> ) ;;
    <oLbx>:resize( IfNil( <nWidth>, 80 ), IfNil( <nHeight>, 30 ) ) ;;
-   AEval( <aItems>, {| cItem | <oLbx>:addItem( cItem ) } ) ;;
-   AEval( <aItems>, {| cItem, nPos | iif( cItem == <uData>, ;
-                                          <oLbx>:setCurrentRow( nPos - 1 ), nil ) } ) ;;
+   AEval( <aItems>, {| cLkItem | <oLbx>:addItem( cLkItem ) } ) ;;
+   AEval( <aItems>, {| cLkItem, nLkPos | iif( cLkItem == <uData>, ;
+                                          <oLbx>:setCurrentRow( nLkPos - 1 ), nil ) } ) ;;
    <oLbx>:move( <nCol>, <nRow> )
 
 // A check box bound to a logical; a change also runs the box's bChange block
@@ -113,7 +113,7 @@
    <oChk> := QCheckBox( <cPrompt>, <oWnd> ) ;;
    <oChk>:setCheckState( iif( <lVar>, 2, 0 ) ) ;;
    <oChk>:move( <nCol>, <nRow> ) ;;
-   <oChk>:connect( "stateChanged(int)", {| nState | <lVar> := ( nState == 2 ), ;
+   <oChk>:connect( "stateChanged(int)", {| nLkState | <lVar> := ( nLkState == 2 ), ;
                    iif( <oChk>:bChange != nil, Eval( <oChk>:bChange ), nil ) } ) ;;
    <oChk>:bChange := IfNil( <{uAction}>, nil )
 
@@ -135,21 +135,21 @@
              [ OF <oWnd> ] [ PROMPTS <cPrompt,...> ] => ;
    <oFld> := QTabWidget( <oWnd> ) ;;
    <oFld>:resize( IfNil( <nWidth>, 80 ), IfNil( <nHeight>, 30 ) ) ;;
-   AEval( { <cPrompt> }, {| cPage | <oFld>:addTab( QWidget(), cPage ) } ) ;;
+   AEval( { <cPrompt> }, {| cLkPage | <oFld>:addTab( QWidget(), cLkPage ) } ) ;;
    <oFld>:move( <nCol>, <nRow> )
 
 // A table view of the current work area; a record's row is its RecNo() - 1
 #xcommand @ <nRow>, <nCol> BROWSE <oBrw> [ SIZE <nWidth>, <nHeight> ] [ OF <oWnd> ] ;
-             [ FIELDS [ <Flds,...> ] ] ;
+             [ FIELDS <Flds,...> ] [ FIELDS ] ;
              [ <head: HEAD, HEADER, HEADERS, TITLE> <aHeaders,...> ] => ;
    <oBrw> := QTableView( <oWnd> ) ;;
    <oBrw>:resize( IfNil( <nWidth>, 80 ), IfNil( <nHeight>, 80 ) ) ;;
    <oBrw>:move( <nCol>, <nRow> ) ;;
    [ oModel := QStandardItemModel( 0, Len( { <aHeaders> } ), <oWnd> ) ; ] ;
-   [ AEval( { <aHeaders> }, {| cHead, nPos | ;
-            oModel:setHorizontalHeaderItem( nPos - 1, QStandardItem( cHead ) ) } ) ; ] ;
-   [ DBEval( {|| AEval( { <Flds> }, {| uValue, nPos | ;
-            oModel:setItem( RecNo() - 1, nPos - 1, QStandardItem( uValue ) ) } ) } ) ; ] ;
+   [ AEval( { <aHeaders> }, {| cLkHead, nLkPos | ;
+            oModel:setHorizontalHeaderItem( nLkPos - 1, QStandardItem( cLkHead ) ) } ) ; ] ;
+   [ DBEval( {|| AEval( { <Flds> }, {| uLkValue, nLkPos | ;
+            oModel:setItem( RecNo() - 1, nLkPos - 1, QStandardItem( uLkValue ) ) } ) } ) ; ] ;
    <oBrw>:setModel( oModel )
 
 // A rich-text edit; apart from OF and SIZE its clauses are accepted and ignored
