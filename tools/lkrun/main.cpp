@@ -6,7 +6,8 @@
 // Exit status: the script's ERRORLEVEL after a normal end (0 by default), 1 when
 // the text does not compile (messages on stderr), 2 after a run-time error that
 // no error block handled. --qt creates the Qt application (offscreen unless a
-// display is set) and registers the Qt binding, for binding tests and benches.
+// display is set) and registers the Qt binding and the workbench's host
+// functions, for binding tests and benches.
 // --syntax only compiles: exit status 0 when the text compiles, 1 when not.
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "vm/api.h"
 #ifdef LK_WITH_QT
 #include "qtbind/qtbind.h"
+#include "shell/shell.h"
 #endif
 
 namespace {
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
   if (withQt) {
     if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     xb::qt::install(argc, argv);
+    // The workbench's host functions, without its start function: a script's
+    // own Main stays the script's.
+    xb::app::registerHostFunctions(false);
   }
 #else
   if (withQt) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "condition.h"
 #include "lexer.h"
 
 namespace xb::pp {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kMaxIncludeDepth = 64;
 constexpr int kMaxExpansions = 1000;    // per source statement
 constexpr int kMaxDepth = 64;           // nested command results
-constexpr size_t kMaxStatementTokens = 50000;
+constexpr size_t kMaxGrowth = 8192;        // tokens written by expansions, per statement
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -74,6 +75,13 @@ std::string unescapeC(std::string_view s) {
   return v;
 }
 
+// A DOS end-of-file byte (0x1A) ends a source text: files written in the
+// document form carry one after their text.
+std::string_view beforeEndOfFileMark(std::string_view text) {
+  size_t eof = text.find('\x1a');
+  return eof == std::string_view::npos ? text : text.substr(0, eof);
+}
+
 bool readFile(const std::string& path, std::string& text) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
@@ -82,6 +90,7 @@ bool readFile(const std::string& path, std::string& text) {
   std::ostringstream ss;
   ss << f.rdbuf();
   text = ss.str();
+  text.resize(beforeEndOfFileMark(text).size());
   return true;
 }
 
@@ -91,8 +100,9 @@ bool readFile(const std::string& path, std::string& text) {
 
 void RuleSet::add(Rule r) {
   int idx = int(rules.size());
-  if (r.key.empty()) anyKey.push_back(idx);
-  else byKey[r.key].push_back(idx);
+  int kind = r.command ? 0 : 1;
+  if (r.key.empty()) anyKey[kind].push_back(idx);
+  else byKey[kind][r.key].push_back(idx);
   rules.push_back(std::move(r));
 }
 
@@ -129,6 +139,7 @@ void Preprocessor::error(const Token& t, const char* code, const std::string& te
 }
 
 void Preprocessor::run(std::string_view text) {
+  text = beforeEndOfFileMark(text);
   if (out_.files.empty()) out_.files.push_back(opts_.fileName);
   for (const auto& [name, value] : opts_.defines) {
     Define d;
@@ -138,7 +149,7 @@ void Preprocessor::run(std::string_view text) {
     lexLine(value, 0, 0, LexMode::Code, st, d.body, err);
     defines_[name] = std::move(d);
   }
-  out_.tokens.reserve(out_.tokens.size() + text.size() / 4 + 16);
+  out_.tokens.reserve(out_.tokens.size() + text.size() / 2 + 64);
   Source s;
   s.text = text;
   s.file = 0;
@@ -500,114 +511,6 @@ void Preprocessor::pragmaDirective(Source& src, std::string_view rest) {
 
 // ---------------------------------------------------------------- #if
 
-namespace {
-
-struct CondEval {
-  const std::vector<Token>& t;
-  size_t i = 0;
-  bool bad = false;
-
-  struct V {
-    bool str = false;
-    double n = 0;
-    std::string s;
-  };
-
-  bool truthy(const V& v) { return v.str ? !v.s.empty() : v.n != 0; }
-  bool at(const char* op) { return i < t.size() && t[i].kind == Tok::Op && t[i].text == op; }
-
-  int depth = 0;
-
-  V primary() {
-    if (i >= t.size() || ++depth > 200) { bad = true; return {}; }
-    struct Leave { int& d; ~Leave() { --d; } } leave{depth};
-    const Token& k = t[i++];
-    switch (k.kind) {
-      case Tok::Number:
-        if (k.text.size() > 2 && (k.text[1] == 'x' || k.text[1] == 'X')) return {false, double(std::strtoull(k.text.c_str() + 2, nullptr, 16)), {}};
-        return {false, std::atof(k.text.c_str()), {}};
-      case Tok::Logical: return {false, k.text == "T" ? 1.0 : 0.0, {}};
-      case Tok::String: return {true, 0, k.text};
-      case Tok::Ident: return {};
-      case Tok::Op:
-        if (k.text == "(") {
-          V v = orExpr();
-          if (at(")")) ++i;
-          else bad = true;
-          return v;
-        }
-        if (k.text == "-") { V v = primary(); v.n = -v.n; return v; }
-        if (k.text == "+") return primary();
-        if (k.text == "!" || k.text == ".NOT.") { V v = primary(); return {false, truthy(v) ? 0.0 : 1.0, {}}; }
-        bad = true;
-        return {};
-      default:
-        bad = true;
-        return {};
-    }
-  }
-  V mul() {
-    V a = primary();
-    while (at("*") || at("/") || at("%")) {
-      std::string op = t[i++].text;
-      V b = primary();
-      long long bi = static_cast<long long>(b.n);
-      if (op == "*") a.n *= b.n;
-      else if (b.n == 0 || (op == "%" && bi == 0)) a.n = 0;
-      else if (op == "/") a.n /= b.n;
-      else a.n = double(static_cast<long long>(a.n) % bi);
-    }
-    return a;
-  }
-  V add() {
-    V a = mul();
-    while (at("+") || at("-")) {
-      std::string op = t[i++].text;
-      V b = mul();
-      if (a.str && b.str && op == "+") a.s += b.s;
-      else a.n = op == "+" ? a.n + b.n : a.n - b.n;
-    }
-    return a;
-  }
-  V cmp() {
-    V a = add();
-    static const char* const ops[] = {"==", "=", "!=", "<>", "#", "<=", ">=", "<", ">"};
-    for (;;) {
-      const char* found = nullptr;
-      for (const char* o : ops)
-        if (at(o)) { found = o; break; }
-      if (!found) return a;
-      ++i;
-      V b = add();
-      std::string op = found;
-      int c = a.str ? a.s.compare(b.s) : (a.n < b.n ? -1 : a.n > b.n ? 1 : 0);
-      bool r = op == "==" || op == "=" ? c == 0 : op == "<=" ? c <= 0 : op == ">=" ? c >= 0
-             : op == "<" ? c < 0 : op == ">" ? c > 0 : c != 0;
-      a = {false, r ? 1.0 : 0.0, {}};
-    }
-  }
-  V andExpr() {
-    V a = cmp();
-    while (at(".AND.") || at("&&")) {
-      ++i;
-      V b = cmp();
-      a = {false, truthy(a) && truthy(b) ? 1.0 : 0.0, {}};
-    }
-    return a;
-  }
-  V orExpr() {
-    V a = andExpr();
-    while (at(".OR.") || at("||")) {
-      ++i;
-      V b = andExpr();
-      a = {false, truthy(a) || truthy(b) ? 1.0 : 0.0, {}};
-    }
-    return a;
-  }
-};
-
-}  // namespace
-
 bool Preprocessor::evalCondition(Source& src, std::string_view rest) {
   std::vector<Token> toks;
   LexState st;
@@ -632,17 +535,17 @@ bool Preprocessor::evalCondition(Source& src, std::string_view rest) {
     t.push_back(toks[i]);
   }
   budget_ = 0;
+  grown_ = 0;
   circular_ = false;
   used_.clear();
   translatePass(t, true);
   if (circular_) return false;
-  CondEval ev{t};
-  CondEval::V v = ev.orExpr();
-  if (ev.bad || ev.i != t.size()) {
+  bool value = false;
+  if (!evalConstant(t, value)) {
     error(src.line, "E0021", "Bad #if expression");
     return false;
   }
-  return ev.truthy(v);
+  return value;
 }
 
 // ---------------------------------------------------------------- statements
@@ -669,6 +572,9 @@ bool Preprocessor::spend(const void* what) {
 template <class F>
 void Preprocessor::forCandidates(const Token& t, bool command, F&& f) {
   // own rules (latest first), then the standard ones; f returns true to stop
+  int k = command ? 0 : 1;
+  auto none = [k](const RuleSet* rs) { return !rs || (rs->byKey[k].empty() && rs->anyKey[k].empty()); };
+  if (none(&own_) && none(base_)) return;
   std::string key;
   if (t.kind == Tok::Ident) key = upper(t.text);
   else if (t.kind == Tok::Op) key = t.text;
@@ -678,10 +584,13 @@ void Preprocessor::forCandidates(const Token& t, bool command, F&& f) {
     if (rs.rules.empty()) return false;
     const std::vector<int>* a = nullptr;
     const std::vector<int>* b = nullptr;
-    const std::vector<int>* c = rs.anyKey.empty() ? nullptr : &rs.anyKey;
-    if (auto it = rs.byKey.find(key); it != rs.byKey.end()) a = &it->second;
+    int kind = command ? 0 : 1;
+    const auto& index = rs.byKey[kind];
+    const std::vector<int>* c = rs.anyKey[kind].empty() ? nullptr : &rs.anyKey[kind];
+    if (index.empty() && !c) return false;
+    if (auto it = index.find(key); it != index.end()) a = &it->second;
     if (!key4.empty())
-      if (auto it = rs.byKey.find(key4); it != rs.byKey.end()) b = &it->second;
+      if (auto it = index.find(key4); it != index.end()) b = &it->second;
     if (t.kind == Tok::Ident && key.size() == 4) b = nullptr;   // same list as a
     size_t ia = a ? a->size() : 0, ib = b ? b->size() : 0, ic = c ? c->size() : 0;
     while (ia || ib || ic) {
@@ -761,8 +670,10 @@ bool Preprocessor::translatePass(std::vector<Token>& toks, bool definesOnly) {
       auto it = defines_.find(t.text);
       if (it != defines_.end()) {
         if (poisoned_.count(&it->second)) { circular_ = true; return false; }
+        size_t before = toks.size();
         if (applyDefine(toks, i, it->second)) {
-          if (!spend(&it->second) || toks.size() > kMaxStatementTokens) { circular_ = true; return false; }
+          grown_ += (toks.size() > before ? toks.size() - before : 0) + 1;
+          if (!spend(&it->second) || grown_ > kMaxGrowth) { circular_ = true; return false; }
           continue;
         }
       }
@@ -783,7 +694,8 @@ bool Preprocessor::translatePass(std::vector<Token>& toks, bool definesOnly) {
         if (!result.empty()) result.front().spaceBefore = toks[i].spaceBefore;
         toks.erase(toks.begin() + i, toks.begin() + matchEnd);
         toks.insert(toks.begin() + i, result.begin(), result.end());
-        if (toks.size() > kMaxStatementTokens) { circular_ = true; return false; }
+        grown_ += result.size();
+        if (grown_ > kMaxGrowth) { circular_ = true; return false; }
         continue;
       }
     }
@@ -794,6 +706,7 @@ bool Preprocessor::translatePass(std::vector<Token>& toks, bool definesOnly) {
 
 void Preprocessor::statement(std::vector<Token>&& toks) {
   budget_ = 0;
+  grown_ = 0;
   circular_ = false;
   used_.clear();
   expand(toks, 0);
@@ -817,7 +730,8 @@ void Preprocessor::expand(std::vector<Token>& toks, int depth) {
       for (size_t k = 0; k <= toks.size(); ++k) {
         if (k == toks.size() || isOp(toks[k], ";")) {
           if (k > b) {
-            std::vector<Token> part(toks.begin() + b, toks.begin() + k);
+            std::vector<Token> part(std::make_move_iterator(toks.begin() + b),
+                                    std::make_move_iterator(toks.begin() + k));
             expand(part, depth + 1);
             if (circular_) return;
           }
@@ -847,12 +761,18 @@ void Preprocessor::expand(std::vector<Token>& toks, int depth) {
     return;
   }
   if (!spend(matched)) return;
+  grown_ += result.size();
+  if (grown_ > kMaxGrowth) {
+    circular_ = true;
+    return;
+  }
   if (!result.empty()) result.front().spaceBefore = false;
   size_t b = 0;
   for (size_t k = 0; k <= result.size(); ++k) {
     if (k == result.size() || isOp(result[k], ";")) {
       if (k > b) {
-        std::vector<Token> part(result.begin() + b, result.begin() + k);
+        std::vector<Token> part(std::make_move_iterator(result.begin() + b),
+                                std::make_move_iterator(result.begin() + k));
         expand(part, depth + 1);
         if (circular_) return;
       }
@@ -934,6 +854,7 @@ void Preprocessor::stream(const std::vector<Token>& toks, size_t at) {
     }
     if (!s.empty()) {
       budget_ = 0;
+      grown_ = 0;
       circular_ = false;
       used_.clear();
       expand(s, 1);
