@@ -2,6 +2,7 @@
 // header of widget-style commands, preprocessed 100 times. Prints the time
 // per 100 source lines.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,11 +80,17 @@ int main() {
   }
   const int runs = 100;
   auto t0 = std::chrono::steady_clock::now();
+  std::clock_t c0 = std::clock();
   for (int i = 0; i < runs; ++i) tokens += xb::pp::preprocess(text, opts).tokens.size();
+  std::clock_t c1 = std::clock();
   auto t1 = std::chrono::steady_clock::now();
   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-  std::printf("pp_bench: %d lines, %zu tokens per run, %d runs: %.3f ms per run, %.4f ms per 100 lines\n",
-              lines, tokens / runs, runs, ms / runs, ms / runs / (lines / 100.0));
+  double cpu = 1000.0 * double(c1 - c0) / CLOCKS_PER_SEC;
+  // CPU time is the steadier figure on a busy machine
+  std::printf("pp_bench: %d lines, %zu tokens per run, %d runs: %.3f ms per run, %.4f ms per 100 lines"
+              " (CPU %.4f ms per 100 lines)\n",
+              lines, tokens / runs, runs, ms / runs, ms / runs / (lines / 100.0),
+              cpu / runs / (lines / 100.0));
   fs::remove_all(dir);
   return 0;
 }

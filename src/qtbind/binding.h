@@ -221,6 +221,10 @@ struct CallbackScope {
   ~CallbackScope();
 };
 void disposeObject(QObject* o);
+// A layout holds a widget that has no parent yet: the widget's script object
+// (and so the widget) stays alive as long as the layout does or until the
+// widget gets a parent.
+void keepWith(QObject* keeper, QObject* o);
 
 // Makes sure a QApplication exists before a widget is made.
 void ensureApp();

@@ -278,6 +278,10 @@ Value rawToValue(int typeId, const QByteArray& typeName, const void* data, QObje
       if (typeName == "QListWidgetItem*") return wrapItem(p, kListItem, context);
       if (typeName == "QTableWidgetItem*") return wrapItem(p, kTableItem, context);
       if (typeName == "QStandardItem*") return wrapItem(p, kStdItem, context);
+      // A QObject class without a registered meta type; QObject is the first
+      // base of every bound class, so the pointer is the QObject's own.
+      const ClassDef* d = classDefOf(classHandle(std::string_view(typeName.constData(), typeName.size() - 1)));
+      if (d && d->kind == Kind::Object) return wrap(static_cast<QObject*>(p));
       return Value();
     }
     // Unregistered enums travel as int.

@@ -376,10 +376,12 @@ const MethodDef kLayoutMethods[] = {
        if (auto* b = qobject_cast<QBoxLayout*>(self)) {
          NEED("QWidget,?N,?N")
          b->addWidget(O<QWidget>(c, 1), has(c, 2) ? I(c, 2) : 0, Qt::Alignment(has(c, 3) ? I(c, 3) : 0));
+         keepWith(self, O<QWidget>(c, 1));
          return;
        }
        NEED("QWidget")
        self->addWidget(O<QWidget>(c, 1));
+       keepWith(self, O<QWidget>(c, 1));
      }},
     {"REMOVEWIDGET", [](Ctx& c) { SELF(QLayout) NEED("QWidget") self->removeWidget(O<QWidget>(c, 1)); }},
     {"COUNT", [](Ctx& c) { SELF(QLayout) retI(c, self->count()); }},
@@ -418,6 +420,7 @@ const MethodDef kBoxLayoutMethods[] = {
        if (!b) return;
        NEED("N,QWidget,?N,?N")
        b->insertWidget(I(c, 1), O<QWidget>(c, 2), has(c, 3) ? I(c, 3) : 0, Qt::Alignment(has(c, 4) ? I(c, 4) : 0));
+       keepWith(b, O<QWidget>(c, 2));
      }},
     {"INSERTLAYOUT", [](Ctx& c) {
        auto* b = box(c);

@@ -58,6 +58,12 @@ const MetaEntry& entryFor(const QMetaObject* mo, const std::string& upperMsg) {
   return cache.emplace(key, buildEntry(mo, upperMsg)).first->second;
 }
 
+bool inheritsName(const QMetaObject* mo, const QByteArray& cls) {
+  for (; mo; mo = mo->superClass())
+    if (cls == mo->className()) return true;
+  return false;
+}
+
 // One converted argument: a QVariant for registered types, a raw int or
 // pointer for enums and item pointers that Qt has no meta type for.
 struct ArgSlot {
@@ -75,7 +81,16 @@ int convertArg(const Value& v, int typeId, const QByteArray& typeName, ArgSlot& 
       int kind = typeName == "QListWidgetItem*" ? kListItem
                  : typeName == "QTableWidgetItem*" ? kTableItem
                  : typeName == "QStandardItem*" ? kStdItem : 0;
-      if (!kind) return -1;
+      if (!kind) {
+        // A pointer to a QObject class that Qt has not registered a meta type for.
+        QByteArray cls = typeName.left(typeName.size() - 1);
+        s.rawKind = 2;
+        if (v.isNil()) { s.p = nullptr; return 1; }
+        QObject* o = objectOf(v);
+        if (!o || !inheritsName(o->metaObject(), cls)) return -1;
+        s.p = o;
+        return 2;
+      }
       s.rawKind = 2;
       if (v.isNil()) { s.p = nullptr; return 1; }
       s.p = itemOf(v, kind);

@@ -23,6 +23,7 @@ struct Entry {
   ArrObj* obj;
   QtHandle* h;
   Value strongRef;   // the counted reference while the Qt object keeps it alive
+  QPointer<QObject> keeper;   // a layout holding this parentless widget
   bool strong() const { return !strongRef.isNil(); }
 };
 
@@ -58,6 +59,12 @@ Watcher* watcher() {
 
 bool wantsStrong(QObject* o, bool owned) { return !owned || o->parent() != nullptr; }
 
+// Parentless widgets that a layout holds, by layout.
+std::unordered_map<QObject*, std::vector<QObject*>>& keptBy() {
+  static auto* m = new std::unordered_map<QObject*, std::vector<QObject*>>();
+  return *m;
+}
+
 void onDestroyed(QObject* o) {
   auto& m = objects();
   auto it = m.find(o);
@@ -73,7 +80,7 @@ void recheck(QObject* o) {
   auto& m = objects();
   auto it = m.find(o);
   if (it == m.end() || !it->second.h->owned) return;
-  bool s = o->parent() != nullptr;
+  bool s = o->parent() != nullptr || it->second.keeper;
   if (s == it->second.strong()) return;
   if (s) {
     it->second.strongRef = Value::fromObj(Type::Array, it->second.obj);
@@ -129,16 +136,53 @@ void visitSubtree(const QObjectList& list, void (*fn)(Value&, void*), void* ud, 
 
 QtHandle::QtHandle() { gcLink(this); }
 
+// The parentless widgets that the layout `o` holds, while they stay so.
+void visitKept(QObject* o, void (*fn)(Value&, void*), void* ud, bool clear) {
+  auto k = keptBy().find(o);
+  if (k == keptBy().end()) return;
+  auto& m = objects();
+  for (QObject* w : k->second) {
+    auto it = m.find(w);
+    if (it == m.end() || it->second.keeper != o || !it->second.strong() || w->parent()) continue;
+    if (clear) it->second.strongRef = Value();
+    else fn(it->second.strongRef, ud);
+  }
+}
+
 void QtHandle::forEachChild(void (*fn)(Value&, void*), void* ud) {
   QObject* o = ptr.data();
   if (!o || dead) return;
   visitSubtree(o->children(), fn, ud, false);
+  visitKept(o, fn, ud, false);
 }
 
 void QtHandle::clearChildren() {
   QObject* o = ptr.data();
   if (!o || dead) return;
   visitSubtree(o->children(), nullptr, nullptr, true);
+  visitKept(o, nullptr, nullptr, true);
+}
+
+void keepWith(QObject* keeper, QObject* o) {
+  if (!keeper || !o || o->parent()) return;
+  auto& m = objects();
+  auto it = m.find(o);
+  if (it == m.end() || !it->second.h->owned) return;
+  it->second.keeper = keeper;
+  if (!it->second.strong()) it->second.strongRef = Value::fromObj(Type::Array, it->second.obj);
+  auto& list = keptBy()[keeper];
+  if (list.empty()) {
+    // When the layout goes, the widgets it held are the script's again.
+    QObject::connect(keeper, &QObject::destroyed, watcher(), [keeper] {
+      auto k = keptBy().find(keeper);
+      if (k == keptBy().end()) return;
+      std::vector<QObject*> held = std::move(k->second);
+      keptBy().erase(k);
+      CallbackScope s;
+      for (QObject* w : held) recheck(w);
+    });
+  }
+  list.push_back(o);
 }
 
 CallbackScope::CallbackScope() { ++gDepth; }

@@ -149,9 +149,10 @@ TEST_F(Shell, TabletLayoutButtonsAndHandlers) {
 
 TEST_F(Shell, StartScriptReplacesTheMainLoop) {
   writeFile("tutor01.prg", "function Main()\nreturn nil\n");
+  // WNDMAIN in capitals: written WndMain it would become Wnd__Main before the compile.
   struct Case { const char* script; std::function<void(ModalDriver&)> answers; std::vector<std::string> texts; } cases[] = {
       {"function Main()\n   MsgInfo( \"start\" )\nreturn nil\n", [](ModalDriver& d) { d.press("OK"); }, {"start"}},
-      {"function Main()\n   WndMain():exec()\n   MsgInfo( \"after\" )\nreturn nil\n",
+      {"function Main()\n   WNDMAIN():exec()\n   MsgInfo( \"after\" )\nreturn nil\n",
        [](ModalDriver& d) { d.press("Exit").press("OK"); }, {"", "after"}},
   };
   for (const auto& c : cases) {

@@ -14,6 +14,9 @@ struct ErrorCase {
 const ErrorCase kCases[] = {
     {"exit in sequence", "function f()\nlocal n\nfor n := 1 to 3\nbegin sequence\nexit\nend sequence\nnext\nreturn nil\n", "E0025", 5},
     {"loop in sequence", "function f()\nwhile .t.\nbegin sequence\nloop\nend\nenddo\nreturn nil\n", "E0025", 4},
+    {"return in always code", "function f()\nbegin sequence\nalways\nreturn 1\nend sequence\nreturn 2\n", "E0025", 4},
+    {"exit in always code", "function f()\nwhile .t.\nbegin sequence\nrecover\nalways\nexit\nend\nenddo\nreturn nil\n", "E0025", 6},
+    {"exit from recover before always", "function f()\nwhile .t.\nbegin sequence\nrecover\nexit\nalways\nend\nenddo\nreturn nil\n", "E0025", 5},
     {"return in sequence", "function f()\nbegin sequence\nreturn 1\nend sequence\nreturn 2\n", "E0025", 3},
     {"static after code", "function f()\nlocal n := 1\nn++\nstatic s := 2\nreturn n\n", "E0004", 4},
     {"local after code", "function f()\n? 1\nlocal n := 1\nreturn n\n", "E0004", 3},
@@ -93,11 +96,13 @@ TEST(CompilerErrors, AcceptedNearMisses) {
       "function f()\nbegin sequence\nBreak( nil )\nend sequence\nreturn nil\n",
       "function f()\nlocal n\nfor n := 1 to 3\nbegin sequence\nend sequence\nif n == 2\nexit\nendif\nnext\nreturn n\n",
       "function f()\nbegin sequence\nrecover\nreturn 1\nend\nreturn 2\n",
+      "function f()\nwhile .t.\nbegin sequence\nrecover\nexit\nend\nenddo\nreturn nil\n",
       "function f()\nlocal x := 1\nlocal b := {| y | {| z | x + z } }\nreturn b\n",
       "function f()\npublic g := 1\npublic g\nreturn g\n",
       "static s := { 1, \"a\" + \"b\", -2 }, t := {=>}\nfunction f()\nstatic u := 2 * 3 + 1\nreturn s\n",
       "function f()\nlocal n := 1\nswitch n\ncase 1\nexit\notherwise\nendswitch\nreturn nil\n",
       "procedure p\nreturn\n",
+      "func f()\nloca n := 1\nif n == 1\nn := 2\nendi\ndo case\ncase n == 1\nothe\nendc\nwhil n > 5\nendd\nretu n\n",
       "function f( ... )\nreturn g( 1, ... )\n",
       "function f()\nlocal e\nbegin sequence with {| o | Break( o ) }\nrecover using e\nreturn e\nend\nreturn nil\n",
   };
@@ -120,7 +125,18 @@ TEST(CompilerErrors, HostileInputEndsInAnErrorNotACrash) {
   std::string deepIfs = "function f()\n";
   for (int i = 0; i < 20000; ++i) deepIfs += "if .t.\n";
   std::string deepArrays = "function f()\nreturn " + std::string(50000, '{') + std::string(50000, '}') + "\n";
-  for (const std::string* t : {&deepParens, &longChain, &deepBlocks, &deepIfs, &deepArrays}) {
+  // more items than an instruction operand can count
+  std::string manyArgs = "function f()\nreturn g( 1", manyParams = "function f( p0", manyItems = "function f()\nreturn { 1";
+  for (int i = 1; i < 70000; ++i) {
+    manyArgs += ", 1";
+    manyParams += ", p" + std::to_string(i);
+    manyItems += ", 1";
+  }
+  manyArgs += " )\n";
+  manyParams += " )\nreturn 1\n";
+  manyItems += " }\n";
+  for (const std::string* t : {&deepParens, &longChain, &deepBlocks, &deepIfs, &deepArrays, &manyArgs, &manyParams,
+                               &manyItems}) {
     auto r = lktest::compile(*t);
     EXPECT_FALSE(r.image.has_value());
     EXPECT_FALSE(r.messages.empty());

@@ -145,3 +145,41 @@ TEST(CompilerImage, DamagedImagesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompilerImage, VerifierRefusesCodeThatWouldMisleadTheVm) {
+  auto r = lktest::compile("function f( a )\nlocal b := {|| a }\nif a\n? 1\nendif\nreturn b\n");
+  ASSERT_TRUE(r.image);
+  std::string why;
+  EXPECT_TRUE(xb::verifyImage(r.module, &why)) << why;
+  auto emit = [](std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back((char)b);
+    return s;
+  };
+  const auto L = (int)xb::Op::PUSHLOCAL, J = (int)xb::Op::JUMP, R = (int)xb::Op::RETURN,
+             C = (int)xb::Op::PUSHCONST, S = (int)xb::Op::CALL, B = (int)xb::Op::MAKEBLOCK,
+             O = (int)xb::Op::PUSHOUTER;
+  struct { const char* what; std::string code; } bad[] = {
+      {"local beyond the frame", emit({L, 9, 0, R})},
+      {"local zero", emit({L, 0, 0, R})},
+      {"jump into an operand", emit({J, 2, 0, 0, 0, R})},
+      {"jump past the end", emit({J, 100, 0, 0, 0, R})},
+      {"constant out of range", emit({C, 50, 0, R})},
+      {"symbol out of range", emit({S, 200, 0, 0, 0, R})},
+      {"truncated operand", emit({L, 1})},
+      {"unknown opcode", emit({250})},
+      {"outer in a function", emit({O, 1, 0, R})},
+      {"block of a plain function", emit({B, 0, 0, 0, 0, R})},
+  };
+  for (auto& b : bad) {
+    xb::ModuleImage m = r.module;
+    m.funcs[0].code = b.code;
+    EXPECT_FALSE(xb::verifyImage(m)) << b.what;
+    xb::ModuleImage back;
+    EXPECT_FALSE(xb::readImage(xb::writeImage(m), back)) << b.what;
+  }
+}
+
+}  // namespace

@@ -70,34 +70,37 @@ TEST(PpRules, ResultMarkers) {
 
 TEST(PpRules, OptionalClausesAndGroups) {
   const Case t[] = {
-      // clauses in any order, or left out (rule 2)
+      // clauses in any order, or left out
       {"#xcommand B <n> [SIZE <w>, <h>] [TITLE <t>] => F( <n>, <w>, <h>, <t> )", "B 1 TITLE 2 SIZE 3, 4", "F( 1, 3, 4, 2 )"},
       {"#xcommand B <n> [SIZE <w>, <h>] [TITLE <t>] => F( <n>, <w>, <h>, <t> )", "B 1", "F( 1,,, )"},
       // nested clauses
       {"#xcommand G <a> [TO <b> [STEP <s>]] => F( <a>, <b>, <s> )", "G 1 TO 2 STEP 3", "F( 1, 2, 3 )"},
       {"#xcommand G <a> [TO <b> [STEP <s>]] => F( <a>, <b>, <s> )", "G 1 TO 2", "F( 1, 2, )"},
-      // a repeated clause: its group is written once per match (rule 3)
+      // a repeated clause: its group is written once per match
       {"#xcommand I <x> [ADD <y>] => F( { <x> [, <y>] } )", "I 1 ADD 2 ADD 3", "F( { 1, 2, 3 } )"},
       {"#xcommand P <k> = <v> [, <kn> = <vn>] => F( { <k> => <v> [, <kn> => <vn>] } )", "P a = 1, b = 2",
        "F( { a => 1, b => 2 } )"},
-      // a group naming the once-matched own variable is always written (rule 3)
+      // a group naming the once-matched own variable is always written
       {"#xcommand D <o> [TITLE <t>] => <o> := 1 [; <o>:t := <t>]", "D x", "x := 1\nx:t :="},
       {"#xcommand A <o> [<c: CENTER>] [ON INIT <u>] => [C( <o>, <.c.> ) ;] [I( <o>, <{u}> ) ;] [E( <{u}> ) ;] S( <o> )",
        "A x", "C( x, .F. )\nI( x, )\nS( x )"},
-      // a group naming only optional values is written only when given (rule 4)
+      // a group naming only optional values is written only when given
       {"#xcommand X <x> [MORE <y>] => F( <x> [, \"more\", <y>] )", "X 1", "F( 1 )"},
       {"#xcommand X <x> [MORE <y>] => F( <x> [, \"more\", <y>] )", "X 1 MORE 2", "F( 1, \"more\", 2 )"},
       // a list in a group: written once, with all its elements
       {"#xcommand T [<t,...>] => F( \"\" [+ <\"t\">] )", "T a, b", "F( \"\"+ \"a\", \"b\" )"},
       // escaped brackets are literals
       {"#xcommand IDX <o> => <o>\\[ 1 \\] := 2", "IDX a", "a[ 1 ] := 2"},
+      // names written against a marker are glued into one name
+      {"#xcommand METHOD <m> CLASS <c> => function <c>_<m>()", "METHOD Add CLASS Counter", "function Counter_Add()"},
+      {"#xcommand NEW <w> <o> => <o> := Q<w>()", "NEW Label o", "o := QLabel()"},
   };
   CHECK_TABLE(t);
 }
 
 TEST(PpRules, PrecedenceAndRescanning) {
   const Case t[] = {
-      // later rules first (rule 6); a line no user rule fits falls to the standard commands
+      // later rules first; a line no user rule fits falls to the standard commands
       {"#xtranslate P() => 1\n#xtranslate P() => 2", "x := P()", "x := 2"},
       {"#xcommand @ <r>, <c> SAY <o> PROMPT <p> => <o> := F( <r>, <c>, <p> )", "@ 1, 2 SAY \"s\"",
        "DevPos( 1, 2 )\nDevOut( \"s\" )"},

@@ -28,6 +28,7 @@ TEST(PpStandard, Expansions) {
       {"SET EXACT ON", "Set( 1, \"ON\" )"},
       {"set exact off", "Set( 1, \"off\" )"},
       {"SET EXACT ( lOn )", "Set( 1, lOn )"},
+      {"SET EXACT &cOn", "Set( 1, cOn )"},
       {"SET DELETED ON", "Set( 11, \"ON\" )"},
       {"SET CENTURY ON", "__SetCentury( \"ON\" )"},
       {"SET DATE BRITISH", "Set( 4, IIf( __SetCentury(), \"dd/mm/yyyy\", \"dd/mm/yy\" ) )"},
@@ -83,6 +84,8 @@ TEST(PpStandard, Expansions) {
       {"INPUT \"n\" TO n", "IF ! Empty( __Accept( \"n\" ) )\nn := &( __AcceptStr() )\nEND"},
       {"KEYBOARD Chr( 13 )", "__Keyboard( Chr( 13 ) )"},
       {"DEFAULT a TO 1, b TO 2", "IF a == NIL\na := 1\nEND\nIF b == NIL\nb := 2\nEND"},
+      // the set.ch names come with the standard commands
+      {"x := Set( _SET_DATEFORMAT )", "x := Set( 4 )"},
       // not commands
       {"clear := 1", "clear := 1"},
       {"x := QUIT", "x := QUIT"},

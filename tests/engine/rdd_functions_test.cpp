@@ -187,3 +187,60 @@ TEST_F(RddFunctions, TwoAreasOnOneFileLockEachOther) {
   EXPECT_TRUE(call("NETERR").asBool());
   EXPECT_FALSE(call("USED").asBool());
 }
+
+TEST_F(RddFunctions, CopyToAndAppendFromMatchFieldsByName) {
+  numbered(5);
+  call("DBGOTO", {num(2)});
+  call("FIELDPUT", {num(1), str("two")});
+  call("DBDELETE");
+  Value qtyAtMost3 = newNativeBlock(
+      [](Ctx& c) { c.ret(Value::logical(call("FIELDGET", {num(2)}).asInt() <= 3)); }, "RDDTEST");
+  Value list = newArray();
+  arr(list)->items = {str("qty"), str("name")};
+  std::string out = dir_.file("copy");
+  call("__DBCOPY", {Value::string(out), list, qtyAtMost3});
+  EXPECT_EQ(caught.count, 0);
+
+  // The copy: records 1 to 3 with both fields, record 2 still deleted.
+  call("DBUSEAREA", {no(), Value(), Value::string(out), Value(), no()});
+  EXPECT_EQ(call("LASTREC").asInt(), 3);
+  call("DBGOTO", {num(2)});
+  EXPECT_EQ(call("FIELDGET", {num(1)}).str(), "two     ");
+  EXPECT_TRUE(call("DELETED").asBool());
+
+  // Appending the original's records 4 and 5 back into the copy.
+  Value qtyAbove3 = newNativeBlock(
+      [](Ctx& c) { c.ret(Value::logical(call("FIELDGET", {num(2)}).asInt() > 3)); }, "RDDTEST");
+  int copyArea = (int)call("SELECT").asInt();
+  call("__DBAPP", {Value::string(dir_.file("nums")), Value(), qtyAbove3});
+  EXPECT_EQ(call("SELECT").asInt(), copyArea);
+  EXPECT_EQ(call("LASTREC").asInt(), 5);
+  call("DBGOBOTTOM");
+  EXPECT_EQ(call("FIELDGET", {num(2)}).asInt(), 5);
+  EXPECT_EQ(caught.count, 0);
+}
+
+// Script code run by a walk (a DBEVAL block, a filter) may close the very
+// table being walked: the walk stops and nothing is touched afterwards.
+TEST_F(RddFunctions, ClosingTheTableFromInsideAWalkStopsIt) {
+  numbered(6);
+  int visits = 0;
+  call("DBEVAL", {newNativeBlock(
+                      [&](Ctx&) {
+                        if (++visits == 2) call("DBCLOSEAREA");
+                      },
+                      "RDDTEST")});
+  EXPECT_EQ(visits, 2);
+  EXPECT_FALSE(call("USED").asBool());
+
+  numbered(6);
+  call("DBSETFILTER", {newNativeBlock(
+                           [](Ctx& c) {
+                             if (call("RECNO").asInt() == 3) call("DBCLOSEAREA");
+                             c.ret(Value::logical(false));
+                           },
+                           "RDDTEST")});
+  call("DBGOTOP");
+  EXPECT_FALSE(call("USED").asBool());
+  EXPECT_EQ(caught.count, 0);
+}

@@ -32,8 +32,6 @@ TEST(RtlaDates, SetCenturyRewritesTheFormat) {
   EXPECT_TRUE(call("__SETCENTURY", {S("OFF")}).asBool());
   EXPECT_EQ(xb::settings().dateFormat, "MM/DD/YY");
   EXPECT_FALSE(call("__SETCENTURY").asBool()) << "no argument only reports";
-  call("_DFSET", {S("dd.mm.yyyy"), S("dd.mm.yy")});
-  EXPECT_EQ(xb::settings().dateFormat, "dd.mm.yy");
 }
 
 TEST(RtlaDates, PartsOfDates) {

@@ -133,6 +133,10 @@ TEST(RtlaBytes, CodePageAndUtf8) {
   EXPECT_EQ(text(call("HB_UTF8CHR", {N(0x20AC)})), "\xE2\x82\xAC");
   EXPECT_TRUE(call("HB_STRISUTF8", {S("a\xC3\xA4")}).asBool());
   EXPECT_FALSE(call("HB_STRISUTF8", {S("a\x84")}).asBool());
+  EXPECT_EQ(text(call("HB_TRANSLATE", {S("\x84"), S("EN"), S("UTF8")})), "\xC3\xA4");
+  EXPECT_EQ(text(call("HB_TRANSLATE", {S("\xC3\xA4"), S("UTF8")})), "\x84");
+  EXPECT_EQ(text(call("HB_CDPSELECT", {S("UTF8")})), "EN");
+  EXPECT_EQ(text(call("HB_CDPSELECT")), "EN") << "the engine keeps its code page";
   EXPECT_EQ(call("BIN2I", {call("I2BIN", {N(-2)})}).asInt(), -2);
   EXPECT_EQ(call("BIN2W", {S("\xFE\xFF")}).asInt(), 65534);
   EXPECT_EQ(call("BIN2L", {call("L2BIN", {N(-70000)})}).asInt(), -70000);

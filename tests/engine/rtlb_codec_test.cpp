@@ -1,5 +1,7 @@
 // Digests, checksums, Base64, zlib, regular expressions and serialization,
 // each against published vectors or a round trip, plus malformed input.
+#include <stdlib.h>
+
 #include "rtlb_support.h"
 #include "vm/hash.h"
 
@@ -47,6 +49,26 @@ TEST(RtlbCodec, ZlibRoundTripsAndRejectsDamage) {
   EXPECT_NE(rc.get().asInt(), 0);
   EXPECT_TRUE(call("HB_ZUNCOMPRESS", {z, N(10)}).isNil());  // longer than allowed
   EXPECT_EQ(call("HB_ZUNCOMPRESSLEN", {S("not zlib")}).asInt(), -1);
+}
+
+TEST(RtlbCodec, GzipFilesWriteAndReadBack) {
+  char tmpl[] = "/tmp/rtlb_gz_XXXXXX";
+  std::string dir = mkdtemp(tmpl), name = dir + "/t.gz";
+  Value g = call("HB_GZOPEN", {S(name), S("wb")});
+  ASSERT_TRUE(g.isPointer());
+  EXPECT_EQ(call("HB_GZWRITE", {g, S("first line\nsecond")}).asInt(), 17);
+  EXPECT_EQ(call("HB_GZCLOSE", {g}).asInt(), 0);
+  EXPECT_EQ(call("HB_GZWRITE", {g, S("x")}).asInt(), -1);  // closed
+  g = call("HB_GZOPEN", {S(name), S("rb")});
+  EXPECT_EQ(call("HB_GZGETS", {g, N(100)}).str(), "first line\n");
+  RefCell buf(S(std::string(20, ' ')));
+  EXPECT_EQ(call("HB_GZREAD", {g, buf.ref}).asInt(), 6);
+  EXPECT_EQ(buf.get().str().substr(0, 6), "second");
+  EXPECT_TRUE(call("HB_GZEOF", {g}).asBool());
+  g = Value();  // the last reference closes the stream
+  EXPECT_TRUE(call("HB_GZOPEN", {S(dir + "/missing.gz"), S("rb")}).isNil());
+  call("FERASE", {S(name)});
+  call("DIRREMOVE", {S(dir)});
 }
 
 TEST(RtlbCodec, RegexMatchesGroupsPositionsAndSplits) {

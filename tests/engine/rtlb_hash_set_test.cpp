@@ -1,5 +1,7 @@
 // Hash options and merging, and SET(): old values, "ON"/"OFF", the settings
 // the engine reads, and argument errors.
+#include <stdlib.h>
+
 #include "rtlb_support.h"
 #include "rtl/set_state.h"
 #include "vm/hash.h"
@@ -96,4 +98,24 @@ TEST(RtlbSet, OldValuesConversionsAndEngineSettings) {
   call("SET", {N(kSetDecimals), N(-1)});
   EXPECT_EQ(trap.lastSubCode(), 2020);
   EXPECT_EQ(call("SET", {N(kSetDecimals)}).asInt(), 2);
+}
+
+TEST(RtlbSet, AlternateFileReceivesConsoleTextWhileOn) {
+  using namespace xb::rtl;
+  char tmpl[] = "/tmp/rtlb_alt_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  call("SET", {N(kSetAltFile), S(dir + "/log")});  // ".txt" is added
+  consoleCopy("hidden ");                            // SET ALTERNATE is still OFF
+  call("SET", {N(kSetAlternate), S("ON")});
+  consoleCopy("one\n");
+  call("SET", {N(kSetAlternate), S("OFF")});
+  consoleCopy("two\n");
+  call("SET", {N(kSetAltFile), S(dir + "/log"), L(true)});  // additive
+  call("SET", {N(kSetAlternate), L(true)});
+  consoleCopy("three\n");
+  call("SET", {N(kSetAlternate), L(false)});
+  call("SET", {N(kSetAltFile), S("")});
+  EXPECT_EQ(call("MEMOREAD", {S(dir + "/log.txt")}).str(), "one\nthree\n");
+  call("FERASE", {S(dir + "/log.txt")});
+  call("DIRREMOVE", {S(dir)});
 }

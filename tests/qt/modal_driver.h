@@ -4,6 +4,9 @@
 // press Escape, close it). Each step runs from the event loop, not inside the
 // timer, so a dialog that opens another modal dialog is answered too.
 //
+// Only the newest driver alive acts, so a test may make a second one while
+// the first still exists.
+//
 // Bounded: past the bound, and for any dialog that comes when no step is
 // left, the dialog is recorded and rejected, so a test never hangs.
 #pragma once
@@ -36,13 +39,17 @@ struct SeenDialog {
 
 class ModalDriver {
  public:
-  explicit ModalDriver(int boundMs = 20000) : boundMs_(boundMs) {
+  explicit ModalDriver(int boundMs = 20000) : boundMs_(boundMs), previous_(newest()) {
+    newest() = this;
     clock_.start();
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start();
   }
-  ~ModalDriver() { timer_.stop(); }
+  ~ModalDriver() {
+    timer_.stop();
+    if (newest() == this) newest() = previous_;
+  }
   ModalDriver(const ModalDriver&) = delete;
   ModalDriver& operator=(const ModalDriver&) = delete;
 
@@ -104,8 +111,13 @@ class ModalDriver {
   bool failed() const { return failed_; }
 
  private:
+  static ModalDriver*& newest() {
+    static ModalDriver* d = nullptr;
+    return d;
+  }
+
   void tick() {
-    if (busy_) return;
+    if (busy_ || newest() != this) return;
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
     if (w != last_) {
@@ -153,6 +165,7 @@ class ModalDriver {
   }
 
   int boundMs_;
+  ModalDriver* previous_;
   QElapsedTimer clock_;
   QTimer timer_;
   std::deque<std::function<bool(QWidget*)>> steps_;

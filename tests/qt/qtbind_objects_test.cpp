@@ -56,9 +56,12 @@ function Main()
    ? oTabs:widget( 0 ):cTag, oTabs:widget( 0 ) == oTabs:currentWidget()
    ? oTabs:widget( 0 ):ClassName(), oTabs:widget( 5 ) == nil
    ? oTabs:tabBar():ClassName(), oTabs:tabBar() == oTabs:tabBar()
+   oTabs:addTab( QLabel( "two" ), "Two" )
+   oTabs:setCurrentWidget( oTabs:widget( 1 ) )
+   ? oTabs:currentIndex(), oTabs:currentWidget():text(), oTabs:widget( 0 ):cTag
 return nil
 )prg"),
-            "\npage one .T.\nQTEXTEDIT .T.\nQWIDGET .T.");
+            "\npage one .T.\nQTEXTEDIT .T.\nQWIDGET .T.\n         1 two page one");
 }
 
 TEST_F(QtBindObjects, WrappingFromCppGivesOneObject) {
@@ -149,4 +152,18 @@ return nil
 )prg"),
             "\nQDESKTOPWIDGET x");
   EXPECT_NE(QApplication::desktop(), nullptr);
+}
+
+TEST_F(QtBindObjects, LayoutKeepsWidgetsAddedBeforeItHasAParent) {
+  EXPECT_EQ(runScript(R"prg(
+function Main()
+   local oW := QWidget(), oLay := QVBoxLayout()
+   oLay:addWidget( QLabel( "first" ) )
+   oLay:addWidget( QLineEdit() )
+   oW:setLayout( oLay )
+   ? oLay:count(), oLay:widgetAt( 0 ):text(), oLay:widgetAt( 0 ):parent() == oW
+   ? oLay:widgetAt( 1 ):ClassName()
+return nil
+)prg"),
+            "\n         2 first .T.\nQLINEEDIT");
 }

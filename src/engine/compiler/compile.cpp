@@ -28,6 +28,7 @@ std::optional<std::string> Compiler::compileModule() {
   if (staticInit_.funcIndex >= 0) {
     fs_ = &staticInit_;
     emit(Op::RETURN);
+    func().localCount = staticInit_.localCount;
   }
   if (errors_ > 0) return std::nullopt;
   return writeImage(mod_);
@@ -43,7 +44,7 @@ std::optional<std::string> Compiler::compileMacro(bool assignable, std::string& 
   fs_ = funcStack_.back().get();
   fs_->funcIndex = 0;
   if (assignable) {
-    fs_->vars.push_back(VarDecl{"\x01V", VarKind::Local, 1, false});
+    addDecl(fs_, VarDecl{"\x01V", VarKind::Local, 1, false});
     fs_->localCount = 1;
     mod_.funcs[0].paramCount = 1;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,14 +52,12 @@ struct Control {
   bool sawCase = false;
   int seqPart = 0;               // SEQ: 0 body, 1 recover, 2 always
   size_t seqBeginPatch = SIZE_MAX, seqEndPatch = SIZE_MAX, alwaysPatch = SIZE_MAX;
-  bool hasAlways = false;
+  int leftRecoverLine = 0;          // an EXIT/LOOP left the RECOVER code (bad once ALWAYS follows)
+  const char* leftRecoverWord = "";
   // FOR
   ExprP forVar, forEnd, forStep;
   // SWITCH
   uint16_t switchTemp = 0;
-  size_t switchBodyJump = SIZE_MAX;  // fall-through jump over the next CASE test
-  // FOR EACH
-  int enumVars = 0;
 };
 
 struct FuncState {
@@ -68,6 +67,7 @@ struct FuncState {
   bool codeSeen = false;         // an executable statement was compiled
   bool varargs = false;
   std::vector<VarDecl> vars;     // locals, statics, memvars, fields declared here
+  std::unordered_map<std::string, size_t> byName;   // latest declaration of a name in vars
   uint16_t localCount = 0;
   std::vector<std::string> captureNames;   // blocks: outer variables (upper case)
   std::vector<uint16_t> captureSrc;        // MAKEBLOCK operands
@@ -91,7 +91,6 @@ class Compiler {
   int errorCount() const { return errors_; }
 
  private:
-  friend struct ExprParser;
   // ---- tokens ----
   const Token& tok(size_t ahead = 0) const;
   bool atEos() const { return tok().kind == Tok::EOS; }
@@ -128,7 +127,6 @@ class Compiler {
   void genExpr(const Expr& e);                 // leaves one value
   void genStatementExpr(const Expr& e);        // leaves nothing
   void genStore(const Expr& target, const Expr* value, bool keep);
-  void genIncDec(const Expr& e, bool keep);
   void storeInstr(const Expr& target, bool keep);   // [operands value] -> stored
   void genOpAssign(const Expr& e, bool keep);
   void genCall(const Expr& e);
@@ -152,6 +150,7 @@ class Compiler {
   Resolved resolve(const std::string& name, int line);
   int captureIndex(FuncState* fs, const std::string& name, int line);  // 1-based, or 0 when not an outer local
   const VarDecl* findDecl(const FuncState* fs, const std::string& name) const;
+  static void addDecl(FuncState* fs, VarDecl d);
 
   // ---- statements (stmt.cpp) ----
   void statement();
@@ -204,7 +203,7 @@ class Compiler {
 
   ModuleImage mod_;
   std::map<std::string, uint16_t> symIndex_;
-  std::vector<VarDecl> fileVars_;          // file-wide statics, memvars, fields
+  FuncState fileScope_;                    // file-wide statics, memvars, fields (vars only)
   std::vector<std::unique_ptr<FuncState>> funcStack_;   // current function (+ blocks being built)
   FuncState* fs_ = nullptr;
   bool firstAssigned_ = false;

@@ -88,9 +88,13 @@ uint16_t Compiler::newTemp() {
 // ---- variables ------------------------------------------------------------------
 
 const VarDecl* Compiler::findDecl(const FuncState* fs, const std::string& name) const {
-  for (auto it = fs->vars.rbegin(); it != fs->vars.rend(); ++it)
-    if (it->name == name) return &*it;
-  return nullptr;
+  auto it = fs->byName.find(name);
+  return it == fs->byName.end() ? nullptr : &fs->vars[it->second];
+}
+
+void Compiler::addDecl(FuncState* fs, VarDecl d) {
+  fs->byName[d.name] = fs->vars.size();
+  fs->vars.push_back(std::move(d));
 }
 
 int Compiler::captureIndex(FuncState* fs, const std::string& name, int ln) {
@@ -113,7 +117,10 @@ int Compiler::captureIndex(FuncState* fs, const std::string& name, int ln) {
   } else {
     return 0;
   }
-  if (fs->captureNames.size() >= 0x7FFF) return -1;
+  if (fs->captureNames.size() >= 0x7FFF) {
+    error(52, name, "", ln);
+    return -1;
+  }
   fs->captureNames.push_back(name);
   fs->captureSrc.push_back(src);
   return (int)fs->captureNames.size();
@@ -137,11 +144,10 @@ Compiler::Resolved Compiler::resolve(const std::string& name, int ln) {
     }
     if (!fs->isBlock) break;
   }
-  for (auto it = fileVars_.rbegin(); it != fileVars_.rend(); ++it) {
-    if (it->name != name) continue;
-    if (it->kind == VarKind::Static) return {Resolved::Static, it->index};
-    if (it->kind == VarKind::Memvar) return {Resolved::Memvar, 0};
-    if (it->kind == VarKind::Field) return {Resolved::Field, 0};
+  if (const VarDecl* d = findDecl(&fileScope_, name)) {
+    if (d->kind == VarKind::Static) return {Resolved::Static, d->index};
+    if (d->kind == VarKind::Memvar) return {Resolved::Memvar, 0};
+    if (d->kind == VarKind::Field) return {Resolved::Field, 0};
   }
   if (name == "SELF" && fs_->isBlock) {
     // a block inside a method sees the method's Self: keep it in a hidden
@@ -150,7 +156,7 @@ Compiler::Resolved Compiler::resolve(const std::string& name, int ln) {
     while (top->parent) top = top->parent;
     if (top->localCount < 0xFFF0) {
       VarDecl d{"SELF", VarKind::Local, ++top->localCount, false, true};
-      top->vars.push_back(d);
+      addDecl(top, d);
       int k = captureIndex(fs_, name, ln);
       if (k > 0) return {Resolved::Outer, (uint16_t)k};
     }
@@ -287,8 +293,6 @@ void Compiler::genOpAssign(const Expr& e, bool keep) {
   if (tmp) emitOp16(Op::PUSHLOCAL, tmp);
 }
 
-void Compiler::genIncDec(const Expr& e, bool keep) { genOpAssign(e, keep); }
-
 void Compiler::storeInstr(const Expr& t, bool keep) {
   switch (t.kind) {
     case EK::Index: emit(keep ? Op::ARRAYPUT : Op::ARRAYPOP); return;
@@ -342,6 +346,10 @@ void Compiler::genRef(const Expr& e) {
 void Compiler::genArgs(const std::vector<ExprP>& args, size_t from, uint16_t& argc, bool& varargs) {
   argc = 0;
   varargs = false;
+  if (args.size() >= 0xFFF0) {
+    error(53, "", "", args.front()->line);
+    return;
+  }
   for (size_t i = from; i < args.size(); ++i) {
     const Expr& a = *args[i];
     if (a.kind == EK::VarArgs) {
@@ -445,7 +453,7 @@ void Compiler::genBlock(const Expr& e) {
   bs->varargs = def.varargs;
   for (size_t i = 0; i < def.params.size(); ++i) {
     VarDecl d{def.params[i], VarKind::Local, (uint16_t)(i + 1), true};
-    bs->vars.push_back(d);
+    addDecl(bs.get(), d);
   }
   bs->localCount = (uint16_t)def.params.size();
   FuncState* saved = fs_;
@@ -465,13 +473,13 @@ void Compiler::genBlock(const Expr& e) {
   std::vector<uint16_t> caps = bs->captureSrc;
   fs_ = saved;
   if (!fs_->isBlock) {
-    for (auto& d : fs_->vars)
-      if (d.hiddenSelf)
-        for (uint16_t c : caps)
-          if (c == d.index) {
-            emit(Op::PUSHSELF);
-            emitOp16(Op::POPLOCAL, d.index);
-          }
+    const VarDecl* self = findDecl(fs_, "SELF");
+    if (self && self->hiddenSelf)
+      for (uint16_t c : caps)
+        if (c == self->index) {
+          emit(Op::PUSHSELF);
+          emitOp16(Op::POPLOCAL, self->index);
+        }
   }
   emit(Op::MAKEBLOCK);
   emit16((uint16_t)index);
@@ -608,6 +616,7 @@ void Compiler::genExpr(const Expr& e) {
       return;
     case EK::Array: {
       uint16_t n = 0;
+      if (e.kids.size() >= 0xFFF0) { error(53, "", "", e.line); return; }
       bool va = false;
       for (auto& k : e.kids) {
         if (k->kind == EK::VarArgs) {
@@ -624,6 +633,7 @@ void Compiler::genExpr(const Expr& e) {
       return;
     }
     case EK::Hash:
+      if (e.kids.size() >= 0xFFF0) { error(53, "", "", e.line); return; }
       for (auto& k : e.kids) genExpr(*k);
       emitOp16(Op::HASHGEN, (uint16_t)(e.kids.size() / 2));
       return;

@@ -41,7 +41,7 @@ const Token& Compiler::tok(size_t ahead) const {
 
 bool Compiler::isOp(const char* s, size_t ahead) const {
   const Token& t = tok(ahead);
-  return t.kind == Tok::Op && t.text == s;
+  return t.kind == Tok::Op && !t.text.empty() && t.text[0] == s[0] && t.text == s;
 }
 
 static bool sameNoCase(const std::string& a, const char* b) {
@@ -137,6 +137,8 @@ ExprP Compiler::parseAssignExpr() {
   }
   ExprP lhs = parseBinary(0);
   if (failed_) return lhs;
+  const Token& at = tok();
+  if (at.kind != Tok::Op || at.text.size() != 2 || at.text[1] != '=') return lhs;
   for (const char* op : kAssignOps) {
     if (isOp(op)) {
       int ln = line();
@@ -409,6 +411,11 @@ ExprP Compiler::parseBlock() {
         std::string n = upperName(tok().text);
         for (auto& p : def->params)
           if (p == n) error(3, n);
+        if (def->params.size() >= 0xFFF0) {
+          error(52, n);
+          failed_ = true;
+          return mk(EK::Nil, ln);
+        }
         def->params.push_back(n);
         def->paramLines.push_back(line());
         ++pos_;

@@ -39,9 +39,9 @@ void Compiler::requireEos() {
 void Compiler::markCode() { fs_->codeSeen = true; }
 
 void Compiler::declareVar(FuncState* fs, const std::string& name, VarKind k, int ln, uint16_t index) {
-  std::vector<VarDecl>& list = fs ? fs->vars : fileVars_;
-  for (auto& d : list) {
-    if (d.name != name) continue;
+  FuncState* scope = fs ? fs : &fileScope_;
+  if (const VarDecl* old = findDecl(scope, name)) {
+    const VarDecl& d = *old;
     bool newIsVar = k == VarKind::Local || k == VarKind::Static;
     bool oldIsVar = d.kind == VarKind::Local || d.kind == VarKind::Static;
     if (newIsVar || oldIsVar || (k == VarKind::Field) != (d.kind == VarKind::Field)) {
@@ -50,7 +50,7 @@ void Compiler::declareVar(FuncState* fs, const std::string& name, VarKind k, int
     }
     return;   // a memvar named again
   }
-  list.push_back(VarDecl{name, k, index, false});
+  addDecl(scope, VarDecl{name, k, index, false});
 }
 
 // ---- functions ---------------------------------------------------------------------
@@ -118,6 +118,10 @@ void Compiler::beginFunction() {
           if (isWord("AS")) {
             ++pos_;
             if (tok().kind == Tok::Ident) ++pos_;
+          }
+          if (fs_->localCount >= 0xFFF0) {
+            error(52, p, "", pl);
+            break;
           }
           uint16_t slot = ++fs_->localCount;
           declareVar(fs_, p, VarKind::Local, pl, slot);
@@ -189,6 +193,11 @@ void Compiler::localDecl(bool isStatic) {
       init = mk(EK::Call, vl);
       init->name = "ARRAY";
       init->kids = std::move(dims);
+    }
+    if ((isStatic ? mod_.staticCount : fs_->localCount) >= 0xFFF0) {
+      error(52, name, "", vl);
+      skipStatement();
+      return;
     }
     if (isStatic) {
       uint16_t idx = ++mod_.staticCount;
@@ -368,7 +377,12 @@ void Compiler::doExit(bool isLoop) {
   for (size_t i = st.size(); i-- > 0;) {
     Control& c = st[i];
     if (c.kind == Ctl::Seq) {
-      if (c.seqPart == 0) { error(25, word, "", ln); requireEos(); return; }
+      // the body and the ALWAYS code cannot be left by a jump
+      if (c.seqPart != 1) { error(25, word, "", ln); requireEos(); return; }
+      if (!c.leftRecoverLine) {
+        c.leftRecoverLine = ln;
+        c.leftRecoverWord = word;
+      }
       continue;
     }
     if (c.kind == Ctl::With) { ++withs; continue; }
@@ -398,6 +412,11 @@ void Compiler::doReturn() {
     skipStatement();
     return;
   }
+  for (auto& c : fs_->ctl)
+    if (c.kind == Ctl::Seq && c.seqPart == 1 && !c.leftRecoverLine) {
+      c.leftRecoverLine = ln;
+      c.leftRecoverWord = "RETURN";
+    }
   emitLine(ln);
   if (atEos()) {
     emit(Op::RETURN);
@@ -471,6 +490,7 @@ void Compiler::endControl(Control& c) {
       } else if (c.seqPart == 1) {
         patchHere(c.seqEndPatch);
       } else {
+        --fs_->seqDepth;
         emit(Op::ALWAYSEND);
       }
       break;
@@ -702,7 +722,6 @@ bool Compiler::controlStatement() {
     Control& ctl = push(Ctl::ForEach);
     ctl.nextPatch = jf;
     ctl.loopStart = label();
-    ctl.enumVars = (int)vars.size();
     requireEos();
     return true;
   }
@@ -809,10 +828,11 @@ bool Compiler::controlStatement() {
       return true;
     }
     Control& ctl = st.back();
-    if (ctl.seqPart == 0) {
-      --fs_->seqDepth;
+    if (ctl.leftRecoverLine) error(25, ctl.leftRecoverWord, "", ctl.leftRecoverLine);
+    if (ctl.seqPart == 0)
       ctl.seqEndPatch = emitJump(Op::SEQEND);   // no RECOVER: a break is not caught here
-    }
+    else
+      ++fs_->seqDepth;                          // RETURN is refused in ALWAYS code too
     patchHere(ctl.seqEndPatch);
     uint32_t a = label();
     std::string& c = code();
@@ -820,7 +840,6 @@ bool Compiler::controlStatement() {
     patch(ctl.alwaysPatch + 1, a);
     emit(Op::ALWAYSCODE);
     ctl.seqPart = 2;
-    ctl.hasAlways = true;
     requireEos();
     return true;
   }

@@ -21,8 +21,9 @@ namespace xb::pp {
 // Rules with their lookup index by first keyword.
 struct RuleSet {
   std::vector<Rule> rules;
-  std::unordered_map<std::string, std::vector<int>> byKey;   // command and translate
-  std::vector<int> anyKey;                                    // patterns starting with a marker
+  // rule indexes by first keyword, [0] commands, [1] translates
+  std::unordered_map<std::string, std::vector<int>> byKey[2];
+  std::vector<int> anyKey[2];                                 // patterns not starting with a word
   std::unordered_map<std::string, Define> defines;            // base layer: copied into each run
   void add(Rule r);
 };
@@ -80,6 +81,7 @@ class Preprocessor {
   Source* src_ = nullptr;
   int includeDepth_ = 0;
   int budget_ = 0;
+  size_t grown_ = 0;
   bool circular_ = false;
   std::unordered_map<const void*, int> used_;   // expansions per directive, this statement
   std::unordered_set<const void*> poisoned_;    // directives found circular

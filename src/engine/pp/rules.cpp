@@ -383,11 +383,14 @@ std::string parseRule(const std::vector<Token>& toks, int arrowAt, bool command,
   collectOptFirsts(out.pattern, optFirsts);
   fillStops(out.pattern, none, optFirsts);
   const PElem& f = out.pattern[0];
-  if (f.type == PElem::Lit) {
+  if (f.type == PElem::Lit && (f.lit.kind == Tok::Ident || f.lit.kind == Tok::Op)) {
     out.key = f.lit.text;
     if (abbrev && f.lit.kind == Tok::Ident && out.key.size() > 4) out.key.resize(4);
   }
   signatureOf(out.pattern, out.signature);
+  for (size_t k = 1; k < out.pattern.size(); ++k)
+    if (out.pattern[k].type == PElem::Lit && out.pattern[k].lit.kind == Tok::Ident)
+      out.required.push_back(out.pattern[k].lit.text);
   return "";
 }
 
@@ -467,7 +470,11 @@ struct Matcher {
         for (const auto& w : e.words) {
           if (pos + w.size() > end) continue;
           bool ok = true;
-          for (size_t i = 0; i < w.size() && ok; ++i) ok = litMatches(w[i], toks[pos + i], rule.abbrev);
+          for (size_t i = 0; i < w.size() && ok; ++i) {
+            // the word "&" stands for any macro (SET EXACT &cValue)
+            ok = (w[i].kind == Tok::Op && w[i].text == "&" && toks[pos + i].kind == Tok::Macro) ||
+                 litMatches(w[i], toks[pos + i], rule.abbrev);
+          }
           if (ok) {
             c.elems.emplace_back(pos, pos + w.size());
             pos += w.size();
@@ -660,6 +667,12 @@ struct Expander {
 
 bool applyRule(const Rule& rule, const std::vector<Token>& toks, size_t pos, size_t end,
                std::vector<Token>& result, size_t& matchEnd) {
+  for (const std::string& kw : rule.required) {
+    bool found = false;
+    for (size_t i = pos + 1; i < end && !found; ++i)
+      found = toks[i].kind == Tok::Ident && keywordMatches(kw, toks[i].text, rule.abbrev);
+    if (!found) return false;
+  }
   Matcher m{rule, toks, end, {}};
   size_t p = pos;
   if (!m.seq(rule.pattern, p)) return false;

@@ -45,6 +45,7 @@ struct Rule {
   std::vector<bool> markerOptional;   // the marker stands inside an optional clause
   std::string key;             // upper first literal (4 letters when abbreviable), "" = any
   std::string signature;       // pattern as normalised text, for #uncommand
+  std::vector<std::string> required;  // keywords every match contains (a quick pre-check)
 };
 
 // A #define: plain (params empty, !function) or with parameters.

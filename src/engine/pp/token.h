@@ -9,21 +9,22 @@
 //
 //   Ident      letters, digits and '_' starting with a letter or '_', text as
 //              written (case kept). Keywords (IF, FUNCTION, LOCAL ...) are Idents.
-//   Number     text as written, no sign: "10", "1.50", ".5", "0x1F", "1e3".
+//   Number     text as written, no sign: "10", "1.50", ".5", "0x1F".
 //              A leading '-' or '+' is a separate Op.
 //   String     text = the decoded bytes. "..." '...' and [...] give their
 //              contents as written; e"..." has its escapes decoded (\n \t \r
 //              \a \b \f \v \\ \" \' \0, \xHH, octal \ooo, \c = c).
 //              A '[' opens a string unless it follows an Ident, a Macro, a
-//              Number, a String, ')' ']' or '}' (then it is the Op "[" of an
-//              index).
+//              literal (Number, String, Date, Timestamp, Logical), ')' ']' or
+//              '}' (then it is the Op "[" of an index). A '[' with no ']'
+//              later on the line is the Op "[" as well.
 //   Date       0dYYYYMMDD and d"YYYY-MM-DD" -> text "YYYYMMDD" (digits only;
 //              0d00000000 gives "00000000", the empty date).
 //   Timestamp  t"..." -> text inside the quotes.
 //   Logical    .T. .F. .Y. .N. (any case) -> text "T" or "F".
 //   Op         punctuation and operators, text as below, the dotted words in
 //              upper case:
-//                + - * / % ^ ** = == != <> # < > <= >= $ ! @ & | ? , : ;
+//                + - * / % ^ ** = == != <> # < > <= >= $ ! @ & | ? , : .
 //                ( ) [ ] { } := += -= *= /= %= ^= ++ -- -> :: => ...
 //                .AND. .OR. .NOT.
 //              "{" "|" are separate tokens in "{|x| ...}". '!' and .NOT. stay
@@ -44,6 +45,9 @@
 // spaceBefore is true when blanks (or a line continuation) stood before the
 // token in the source; it lets stringify markers keep the written spacing and
 // distinguishes "&name (" from "&name(".
+//
+// Tokens made by a #command/#translate result carry the file and line of the
+// first token of the text they replace.
 #pragma once
 
 #include <cstdint>

@@ -10,21 +10,9 @@ namespace xb::rdd {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (auto& ch : s) ch = (char)std::toupper((unsigned char)ch);
-  return s;
-}
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
 // The driver named by an argument, or the default; "" after raising.
 std::string driverArg(const Value& v, const char* op) {
-  std::string d = v.isString() ? upper(trimmed(v.str())) : "";
+  std::string d = v.isString() ? upperText(trimmedText(v.str())) : "";
   if (d.empty()) d = defaultRdd();
   if (!knownRdd(d)) {
     raiseDbCmd(EG_ARG, EDBCMD_BADRDD, op);
@@ -40,14 +28,14 @@ void fnDbUseArea(Ctx& c) {
   bool newArea = c.arg(1).asBool();
   std::string drv = driverArg(c.arg(2), "DBUSEAREA");
   if (drv.empty()) return;
-  if (!c.arg(3).isString() || trimmed(c.arg(3).str()).empty()) {
+  if (!c.arg(3).isString() || trimmedText(c.arg(3).str()).empty()) {
     raiseDbCmd(EG_ARG, EDBCMD_USE_BADPARAMETER, "DBUSEAREA");
     return;
   }
   bool shared = c.arg(5).isLogical() ? c.arg(5).asBool() : !settings().exclusive;
   bool readOnly = c.arg(6).asBool();
-  std::string alias = c.arg(4).isString() ? trimmed(c.arg(4).str()) : "";
-  c.ret(Value::logical(openArea(newArea, drv, trimmed(c.arg(3).str()), alias, shared, readOnly) != nullptr));
+  std::string alias = c.arg(4).isString() ? trimmedText(c.arg(4).str()) : "";
+  c.ret(Value::logical(openArea(newArea, drv, trimmedText(c.arg(3).str()), alias, shared, readOnly) != nullptr));
 }
 
 // Checks a structure array: each entry { name, type, len, dec }.
@@ -60,7 +48,7 @@ bool readStructure(const Value& s, std::vector<FieldDesc>& out) {
     const Value &nm = f->items[0], &ty = f->items[1], &ln = f->items[2], &dc = f->items[3];
     if (!nm.isString() || !ty.isString() || ty.str().empty() || !ln.isNumber() || !dc.isNumber()) return false;
     FieldDesc d;
-    d.name = trimmed(nm.str());
+    d.name = trimmedText(nm.str());
     d.type = (char)std::toupper((unsigned char)ty.str()[0]);
     if (ln.asInt() < 0 || dc.asInt() < 0) return false;
     d.len = (uint32_t)ln.asInt();
@@ -74,29 +62,21 @@ bool readStructure(const Value& s, std::vector<FieldDesc>& out) {
 void fnDbCreate(Ctx& c) {
   c.ret(Value::logical(false));
   std::vector<FieldDesc> fields;
-  if (!c.arg(1).isString() || trimmed(c.arg(1).str()).empty() || !readStructure(c.arg(2), fields)) {
+  if (!c.arg(1).isString() || trimmedText(c.arg(1).str()).empty() || !readStructure(c.arg(2), fields)) {
     raiseDbCmd(EG_ARG, EDBCMD_DBCMDBADPARAMETER, "DBCREATE");
     return;
   }
   std::string drv = driverArg(c.arg(3), "DBCREATE");
   if (drv.empty()) return;
-  std::string path = tablePath(trimmed(c.arg(1).str()), false);
+  std::string path = tablePath(trimmedText(c.arg(1).str()), false);
   for (;;) {
     if (DbfTable::create(path, fields, memoKindOf(drv))) break;
-    ErrorSpec e;
-    e.genCode = EG_CREATE;
-    e.subCode = EDBF_CREATE_DBF;
-    e.subSystem = drv;
-    e.description = "Create error";
-    e.fileName = path;
-    e.osCode = errno == ENOENT ? 3 : errno == EACCES ? 5 : errno;
-    e.canDefault = e.canRetry = true;
-    Value r = raiseError(e);
+    Value r = raiseCreateError(drv, path, errno);
     if (requestPending() || !(r.isLogical() && r.asBool())) return;
   }
   // A fourth argument keeps the new table open (.T. in a new area).
   if (!c.arg(4).isNil()) {
-    std::string alias = c.arg(5).isString() ? trimmed(c.arg(5).str()) : "";
+    std::string alias = c.arg(5).isString() ? trimmedText(c.arg(5).str()) : "";
     c.ret(Value::logical(openArea(c.arg(4).asBool(), drv, path, alias, !settings().exclusive, false) != nullptr));
     return;
   }
@@ -128,7 +108,7 @@ void fnDbSelectArea(Ctx& c) {
   if (v.isNumber()) {
     selectArea((int)v.asInt());
   } else if (v.isString()) {
-    std::string s = trimmed(v.str());
+    std::string s = trimmedText(v.str());
     bool digits = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
     int n = digits ? std::stoi(s.substr(0, 6)) : areaOfAlias(s);
     if (n == 0 && !digits) {
@@ -148,7 +128,7 @@ void fnDbSelectArea(Ctx& c) {
 
 void fnSelect(Ctx& c) {
   const Value& v = c.arg(1);
-  if (v.isString() && !trimmed(v.str()).empty()) {
+  if (v.isString() && !trimmedText(v.str()).empty()) {
     c.ret(Value::integer(areaOfAlias(v.str())));
     return;
   }
@@ -183,8 +163,8 @@ void fnRddName(Ctx& c) {
 
 void fnRddSetDefault(Ctx& c) {
   std::string old = defaultRdd();
-  if (c.arg(1).isString() && !trimmed(c.arg(1).str()).empty()) {
-    std::string d = upper(trimmed(c.arg(1).str()));
+  if (c.arg(1).isString() && !trimmedText(c.arg(1).str()).empty()) {
+    std::string d = upperText(trimmedText(c.arg(1).str()));
     if (!knownRdd(d)) {
       raiseDbCmd(EG_ARG, EDBCMD_BADRDD, c.name());
       return;
@@ -313,8 +293,10 @@ const FuncDef kAreaFunctions[] = {
     {"RECCOUNT", fnLastRec},      {"RECSIZE", fnRecSize},         {"HEADER", fnHeader},
     {"LUPDATE", fnLUpdate},       {"FCOUNT", fnFCount},           {"NETERR", fnNetErr},
     {"DBCOMMIT", fnDbCommit},     {"DBCOMMITALL", fnDbCommitAll}, {"__DBPACK", fnDbPack},
-    {"DBPACK", fnDbPack},         {"__DBZAP", fnDbZap},           {"DBZAP", fnDbZap},
-    {"DBINFO", fnDbInfo},
+    {"__DBZAP", fnDbZap},         {"DBINFO", fnDbInfo},
+    // The ten-letter forms of the names, as old programs wrote them.
+    {"DBCLOSEARE", fnDbCloseArea}, {"DBSELECTAR", fnDbSelectArea}, {"DBSETDRIVE", fnRddSetDefault},
+    {"RDDSETDEFA", fnRddSetDefault},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runtime functions on fields and records of the current work area: reading
 // and writing fields, the record pointer, appending and deleting.
+#include <algorithm>
 #include <cctype>
 
 #include "rdd.h"
@@ -9,15 +10,7 @@ namespace xb::rdd {
 
 namespace {
 
-std::string fieldNameArg(const Value& v) {
-  std::string s = v.str();
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  s = s.substr(a, b - a + 1);
-  for (auto& ch : s) ch = (char)std::toupper((unsigned char)ch);
-  return s;
-}
+std::string fieldNameArg(const Value& v) { return upperText(trimmedText(v.str())); }
 
 // 0-based field index of FIELDGET( n )-style arguments; -1 when out of range.
 int fieldNumber(WorkArea* a, const Value& v) {
@@ -105,6 +98,65 @@ void fnFieldWBlock(Ctx& c) {
   c.ret(makeFieldBlock(fieldNameArg(c.arg(1)), area, "FIELDWBLOCK"));
 }
 
+// FIELDTYPE/FIELDLEN/FIELDDEC( n ); the HB_ forms take a name as well.
+int fieldArg(WorkArea* a, const Value& v) {
+  if (a && v.isString()) return a->table.fieldIndex(fieldNameArg(v));
+  return fieldNumber(a, v);
+}
+
+void fnFieldType(Ctx& c) {
+  WorkArea* a = areaAt();
+  int i = fieldArg(a, c.arg(1));
+  c.ret(Value::string(i >= 0 ? std::string(1, a->table.fields()[i].type) : std::string()));
+}
+
+void fnFieldLen(Ctx& c) {
+  WorkArea* a = areaAt();
+  int i = fieldArg(a, c.arg(1));
+  c.ret(Value::integer(i >= 0 ? a->table.fields()[i].len : 0));
+}
+
+void fnFieldDec(Ctx& c) {
+  WorkArea* a = areaAt();
+  int i = fieldArg(a, c.arg(1));
+  c.ret(Value::integer(i >= 0 ? a->table.fields()[i].dec : 0));
+}
+
+void fnHbFieldGet(Ctx& c) {
+  WorkArea* a = areaAt();
+  int i = fieldArg(a, c.arg(1));
+  if (i >= 0) c.ret(a->table.getField(i));
+}
+
+void fnHbFieldPut(Ctx& c) {
+  WorkArea* a = areaAt();
+  int i = fieldArg(a, c.arg(1));
+  if (i >= 0 && putFieldChecked(*a, i, c.arg(2))) c.ret(c.arg(2));
+}
+
+// AFIELDS( aNames, aTypes, aLens, aDecs ): fills as many entries as the
+// shortest array given has room for; returns that count.
+void fnAFields(Ctx& c) {
+  WorkArea* a = areaAt();
+  if (!a) {
+    c.ret(Value::integer(0));
+    return;
+  }
+  size_t n = a->table.fields().size();
+  bool any = false;
+  for (int k = 1; k <= 4; ++k)
+    if (ArrObj* o = arr(c.arg(k))) n = std::min(n, o->items.size()), any = true;
+  if (!any) n = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const FieldDesc& f = a->table.fields()[i];
+    if (ArrObj* o = arr(c.arg(1))) o->items[i] = Value::string(f.name);
+    if (ArrObj* o = arr(c.arg(2))) o->items[i] = Value::string(std::string(1, f.type));
+    if (ArrObj* o = arr(c.arg(3))) o->items[i] = Value::integer(f.len);
+    if (ArrObj* o = arr(c.arg(4))) o->items[i] = Value::integer(f.dec);
+  }
+  c.ret(Value::integer((int64_t)n));
+}
+
 // ---- the record pointer ---------------------------------------------------------
 
 void fnRecNo(Ctx& c) {
@@ -188,7 +240,10 @@ void fnDbRecall(Ctx& c) {
 
 const FuncDef kRecordFunctions[] = {
     {"FIELDGET", fnFieldGet},     {"FIELDPUT", fnFieldPut},     {"FIELDNAME", fnFieldName},
-    {"FIELD", fnFieldName},       {"FIELDPOS", fnFieldPos},     {"DBFIELDINFO", fnDbFieldInfo},
+    {"FIELDPOS", fnFieldPos},     {"DBFIELDINFO", fnDbFieldInfo}, {"DBFIELDINF", fnDbFieldInfo},
+    {"FIELDTYPE", fnFieldType},   {"FIELDLEN", fnFieldLen},     {"FIELDDEC", fnFieldDec},
+    {"HB_FIELDTYPE", fnFieldType}, {"HB_FIELDLEN", fnFieldLen}, {"HB_FIELDDEC", fnFieldDec},
+    {"HB_FIELDGET", fnHbFieldGet}, {"HB_FIELDPUT", fnHbFieldPut}, {"AFIELDS", fnAFields},
     {"FIELDBLOCK", fnFieldBlock}, {"FIELDWBLOCK", fnFieldWBlock}, {"RECNO", fnRecNo},
     {"BOF", fnBof},               {"EOF", fnEof},               {"FOUND", fnFound},
     {"DELETED", fnDeleted},       {"DBGOTO", fnDbGoto},         {"DBGOTOP", fnDbGoTop},

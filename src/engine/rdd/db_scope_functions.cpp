@@ -1,62 +1,15 @@
 // Runtime functions that walk a scope of records (DBEVAL, LOCATE/CONTINUE),
 // set the filter, and take or release record and file locks.
 #include "rdd.h"
+#include "record_scope.h"
 #include "workarea.h"
 
 namespace xb::rdd {
 
 namespace {
 
-bool truthy(const Value& v) { return v.isLogical() && v.asBool(); }
-
-// The FOR / WHILE / NEXT / RECORD / REST scope of DBEVAL and LOCATE.
-struct Scope {
-  Value forCond, whileCond;
-  bool hasNext = false;
-  int64_t next = 0;
-  Value record;
-  bool rest = false;
-};
-
-Scope scopeArgs(Ctx& c, int first) {
-  Scope s;
-  s.forCond = c.arg(first);
-  s.whileCond = c.arg(first + 1);
-  if (c.arg(first + 2).isNumber()) s.hasNext = true, s.next = c.arg(first + 2).asInt();
-  s.record = c.arg(first + 3);
-  s.rest = c.arg(first + 4).asBool();
-  return s;
-}
-
-// Walks the scope; `visit` returns false to stop. Leaves the pointer on the
-// last record looked at, or at EOF.
-template <class Visit>
-void walk(WorkArea& a, const Scope& s, Visit visit) {
-  if (!s.record.isNil()) {
-    a.goTo(s.record.asInt());
-    if (!a.eof && (s.whileCond.isNil() || truthy(evalBlock(s.whileCond))) && !requestPending() &&
-        (s.forCond.isNil() || truthy(evalBlock(s.forCond))) && !requestPending())
-      visit();
-    return;
-  }
-  if (s.whileCond.isNil() && !s.hasNext && !s.rest) a.goTop();
-  if (s.hasNext && s.next <= 0) return;
-  int64_t left = s.next;
-  while (!a.eof && !requestPending()) {
-    if (!s.whileCond.isNil()) {
-      bool go = truthy(evalBlock(s.whileCond));
-      if (requestPending() || !go) break;
-    }
-    bool take = s.forCond.isNil() || truthy(evalBlock(s.forCond));
-    if (requestPending()) break;
-    if (take && !visit()) return;
-    if (requestPending()) break;
-    if (s.hasNext && --left <= 0) break;
-    a.skip(1);
-  }
-}
-
 void fnDbEval(Ctx& c) {
+  WalkGuard guard;
   WorkArea* a = requireArea("DBEVAL");
   if (!a) return;
   const Value& block = c.arg(1);
@@ -68,11 +21,9 @@ void fnDbEval(Ctx& c) {
     return;
   }
   Scope s = scopeArgs(c, 2);
-  int area = a->number;
   walk(*a, s, [&] {
     evalBlock(block);
-    // The block may have closed or replaced the table.
-    return !requestPending() && areaAt(area) == a;
+    return !requestPending() && !a->closed;   // the block may close the table
   });
 }
 
@@ -100,6 +51,7 @@ void fnDbFilter(Ctx& c) {
 }
 
 void fnDbLocate(Ctx& c) {
+  WalkGuard guard;
   WorkArea* a = requireArea("__DBLOCATE");
   if (!a) return;
   Scope s = scopeArgs(c, 1);
@@ -113,6 +65,7 @@ void fnDbLocate(Ctx& c) {
 }
 
 void fnDbContinue(Ctx& c) {
+  WalkGuard guard;
   WorkArea* a = requireArea("__DBCONTINUE");
   if (!a) return;
   bool hit = false;
@@ -120,7 +73,7 @@ void fnDbContinue(Ctx& c) {
     a->skip(1);
     while (!a->eof && !requestPending()) {
       bool take = truthy(evalBlock(a->locateFor));
-      if (requestPending()) return;
+      if (requestPending() || a->closed) return;
       if (take) {
         hit = true;
         break;
@@ -134,6 +87,34 @@ void fnDbContinue(Ctx& c) {
 void fnDbSetFound(Ctx& c) {
   WorkArea* a = areaAt();
   if (a && c.arg(1).isLogical()) a->found = c.arg(1).asBool();
+}
+
+// __DBSKIPPER( n ): skips up to n records (either way) and returns how many
+// were passed, stopping on the last record rather than at EOF.
+void fnDbSkipper(Ctx& c) {
+  WalkGuard guard;
+  WorkArea* a = requireArea("__DBSKIPPER");
+  if (!a) return;
+  int64_t want = c.arg(1).isNumber() ? c.arg(1).asInt() : 1, done = 0;
+  if (want == 0) {
+    a->skip(0);
+  } else if (want > 0) {
+    while (done < want && !a->eof && !requestPending() && !a->closed) {
+      a->skip(1);
+      if (a->eof) {
+        a->skip(-1);
+        break;
+      }
+      ++done;
+    }
+  } else {
+    while (done > want && !requestPending() && !a->closed) {
+      a->skip(-1);
+      if (a->bof) break;
+      --done;
+    }
+  }
+  c.ret(Value::integer(done));
 }
 
 // ---- locks ------------------------------------------------------------------------
@@ -201,7 +182,8 @@ const FuncDef kScopeFunctions[] = {
     {"DBFILTER", fnDbFilter},     {"__DBLOCATE", fnDbLocate},     {"__DBCONTINUE", fnDbContinue},
     {"__DBSETFOUND", fnDbSetFound}, {"RLOCK", fnRLock},           {"DBRLOCK", fnDbRLock},
     {"DBRUNLOCK", fnDbRUnlock},   {"FLOCK", fnFLock},             {"DBUNLOCK", fnDbUnlock},
-    {"DBUNLOCKALL", fnDbUnlockAll}, {"DBRLOCKLIST", fnDbRLockList},
+    {"DBUNLOCKALL", fnDbUnlockAll}, {"DBRLOCKLIST", fnDbRLockList}, {"DBRLOCKLIS", fnDbRLockList},
+    {"DBSETFILTE", fnDbSetFilter}, {"DBCLEARFIL", fnDbClearFilter}, {"__DBSKIPPER", fnDbSkipper},
 };
 
 }  // namespace

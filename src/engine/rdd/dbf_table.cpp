@@ -55,11 +55,19 @@ bool fileExists(const std::string& p) {
 
 bool DbfTable::create(const std::string& path, std::vector<FieldDesc>& fields, MemoKind memo) {
   DbfHeader h;
-  for (auto& f : fields)
+  uint64_t recordLen = 1;
+  for (auto& f : fields) {
     if (!normaliseField(f)) {
       errno = EINVAL;
       return false;
     }
+    recordLen += f.len;
+  }
+  // Both lengths are 16-bit numbers in the header.
+  if (fields.empty() || recordLen > 65535 || kHeaderSize + kFieldDescSize * fields.size() + 2 > 65535) {
+    errno = EINVAL;
+    return false;
+  }
   h.fields = fields;
   bool hasMemo = false;
   for (auto& f : h.fields) hasMemo |= f.type == 'M';

@@ -34,11 +34,9 @@ int& current() {
   return c;
 }
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r) c = (char)std::toupper((unsigned char)c);
-  return r;
-}
+int evalDepth = 0;
+std::vector<std::unique_ptr<WorkArea>> closedWhileWalking;
+
 
 // DOS-style codes, as scripts test them (2 = not found, 32 = sharing).
 int osCodeOf(int err) {
@@ -73,6 +71,25 @@ Value evalIn(WorkArea& a, const Value& block) {
 
 }  // namespace
 
+WalkGuard::WalkGuard() { ++evalDepth; }
+
+WalkGuard::~WalkGuard() {
+  if (--evalDepth == 0) closedWhileWalking.clear();
+}
+
+std::string upperText(std::string_view s) {
+  std::string r(s);
+  for (auto& ch : r) ch = (char)std::toupper((unsigned char)ch);
+  return r;
+}
+
+std::string trimmedText(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
 // ---- areas ------------------------------------------------------------------
 
 WorkArea* areaAt(int n) {
@@ -105,6 +122,8 @@ void closeArea(int n) {
   a->table.flush();
   a->reportWriteError();
   a->table.close();
+  a->closed = true;
+  if (evalDepth > 0) closedWhileWalking.push_back(std::move(a));
 }
 
 std::string& defaultRdd() {
@@ -156,13 +175,13 @@ WorkArea* openArea(bool newArea, const std::string& driver, const std::string& f
   if (newArea) current() = lowestFreeArea();
   else closeArea(current());
   std::string path = tablePath(file, true);
-  std::string alias = upper(aliasIn);
+  std::string alias = upperText(aliasIn);
   if (alias.empty()) {
     size_t slash = path.find_last_of("/\\");
     std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = base.find_last_of('.');
     if (dot != std::string::npos) base.resize(dot);
-    alias = upper(base);
+    alias = upperText(base);
   }
   for (auto& a : areas())
     if (a && a->alias == alias) {
@@ -207,7 +226,7 @@ bool WorkArea::visible() {
   if (settings().deleted && table.deleted()) return false;
   if (filterBlock.isNil()) return true;
   Value r = evalIn(*this, filterBlock);
-  if (requestPending()) return true;   // stop walking; the request unwinds
+  if (requestPending() || closed) return true;   // stop walking
   return !r.isLogical() || r.asBool();
 }
 
@@ -234,6 +253,7 @@ void WorkArea::reportWriteError() {
 }
 
 void WorkArea::goTop() {
+  WalkGuard guard;
   found = false;
   table.goTo(1);
   reportWriteError();
@@ -243,6 +263,7 @@ void WorkArea::goTop() {
 }
 
 void WorkArea::goBottom() {
+  WalkGuard guard;
   found = false;
   table.flush();
   reportWriteError();
@@ -261,6 +282,7 @@ void WorkArea::goBottom() {
 }
 
 void WorkArea::goTo(int64_t n) {
+  WalkGuard guard;
   found = false;
   table.goTo(n);
   reportWriteError();
@@ -268,6 +290,7 @@ void WorkArea::goTo(int64_t n) {
 }
 
 void WorkArea::skip(int64_t n) {
+  WalkGuard guard;
   found = false;
   table.flush();
   reportWriteError();
@@ -312,6 +335,18 @@ Value raiseDbCmd(int genCode, int subCode, const std::string& operation, const s
   e.subSystem = "DBCMD";
   e.description = description.empty() ? genCodeText(genCode) : description;
   e.operation = operation;
+  return raiseError(e);
+}
+
+Value raiseCreateError(const std::string& driver, const std::string& path, int err) {
+  ErrorSpec e;
+  e.genCode = EG_CREATE;
+  e.subCode = EDBF_CREATE_DBF;
+  e.subSystem = driver;
+  e.description = "Create error";
+  e.fileName = path;
+  e.osCode = osCodeOf(err);
+  e.canDefault = e.canRetry = true;
   return raiseError(e);
 }
 
@@ -371,7 +406,7 @@ void selectArea(int area) {
 }
 
 int areaOfAlias(std::string_view aliasIn) {
-  std::string alias = upper(aliasIn);
+  std::string alias = upperText(aliasIn);
   while (!alias.empty() && alias.back() == ' ') alias.pop_back();
   while (!alias.empty() && alias.front() == ' ') alias.erase(alias.begin());
   if (alias.empty()) return 0;

@@ -38,6 +38,7 @@ struct WorkArea {
   Value filterBlock;          // nil: no filter
   std::string filterText;
   Value locateFor;            // the condition CONTINUE goes on with
+  bool closed = false;        // closed by script code run while walking it
 
   // Pointer movement with filter and SET DELETED applied.
   void goTop();
@@ -50,6 +51,16 @@ struct WorkArea {
   bool visible();
   // Skips forward (dir 1) or back (dir -1) to a visible record.
   void skipFilter(int dir);
+};
+
+// Held by everything that runs script code (a filter, a DBEVAL block) while
+// it walks an area: an area that the script closes meanwhile stays allocated,
+// marked `closed`, until the outermost guard ends, so the walk can stop.
+struct WalkGuard {
+  WalkGuard();
+  ~WalkGuard();
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
 };
 
 // The area in use at a number (0 = current); nullptr when none is open there.
@@ -74,7 +85,13 @@ MemoKind memoKindOf(std::string_view rddName);
 // NETERR(): set by failed shared opens, appends and locks.
 bool& netErr();
 
+std::string upperText(std::string_view s);
+std::string trimmedText(std::string_view s);   // without leading and trailing blanks
+
 // ---- errors raised by tables -------------------------------------------------
+// "Create error" for a table or memo file that could not be written; the
+// handler's .T. asks for another try.
+Value raiseCreateError(const std::string& driver, const std::string& path, int err);
 Value raiseDbCmd(int genCode, int subCode, const std::string& operation, const std::string& description = "");
 Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string& operation,
                   const std::string& description = "", int osCode = 0, bool canDefault = false);

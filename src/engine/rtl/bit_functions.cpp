@@ -86,6 +86,6 @@ const FuncDef kBitFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("bits", kBitFunctions);
+XB_REGISTER("", kBitFunctions);
 
 }  // namespace xb::rtl

@@ -67,6 +67,6 @@ const FuncDef kCharFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("chars", kCharFunctions);
+XB_REGISTER("", kCharFunctions);
 
 }  // namespace xb::rtl

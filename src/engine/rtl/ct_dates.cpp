@@ -343,6 +343,6 @@ const FuncDef kCtDateFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("ct", kCtDateFunctions);
+XB_REGISTER("", kCtDateFunctions);
 
 }  // namespace xb::rtl::ct

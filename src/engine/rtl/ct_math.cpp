@@ -406,6 +406,6 @@ const FuncDef kCtMathFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("ct", kCtMathFunctions);
+XB_REGISTER("", kCtMathFunctions);
 
 }  // namespace xb::rtl::ct

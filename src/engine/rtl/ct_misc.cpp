@@ -239,6 +239,129 @@ void fnEnvparam(Ctx& c) {
   c.ret(str(std::move(out)));
 }
 
+
+// ---- colours -----------------------------------------------------------------
+
+// Colour letters of the standard palette, by attribute number 0..7.
+const char* kColorLetters[] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
+
+// One "fore/back" colour text to an attribute: fore + back * 16, "+" adds 8
+// to the fore colour, "*" 8 to the back colour; numbers are accepted too.
+int colorToAttr(const std::string& spec) {
+  std::string t;
+  for (char ch : spec)
+    if (ch != ' ') t += upperAscii(ch);
+  size_t slash = t.find('/');
+  std::string part[2] = {t.substr(0, slash), slash == std::string::npos ? std::string() : t.substr(slash + 1)};
+  int val[2] = {0, 0};
+  bool bright = false, blink = false;
+  for (int k = 0; k < 2; ++k) {
+    std::string p = part[k];
+    if (p.find('+') != std::string::npos) bright = true;
+    if (p.find('*') != std::string::npos) blink = true;
+    std::string letters;
+    for (char ch : p)
+      if (ch != '+' && ch != '*') letters += ch;
+    if (!letters.empty() && letters[0] >= '0' && letters[0] <= '9') {
+      val[k] = std::atoi(letters.c_str()) & 15;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) {
+      std::string a = kColorLetters[i], b = a;
+      if (a.size() == 2) std::swap(b[0], b[1]);   // "BG" and "GB" are the same colour
+      if (letters == a || letters == b) val[k] = i;
+    }
+    if (letters == "U") val[k] = 1;   // underline shows as blue
+    if (letters == "I") val[k] = 7;   // inverse
+    if (letters == "X") val[k] = 0;
+  }
+  return (val[0] | (bright ? 8 : 0)) + ((val[1] | (blink ? 8 : 0)) << 4);
+}
+
+std::string attrToColor(int attr, bool letters) {
+  int fg = attr & 15, bg = (attr >> 4) & 15;
+  if (!letters) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d", fg, bg);
+    return buf;
+  }
+  std::string out = kColorLetters[fg & 7];
+  if (fg & 8) out += "+";
+  out += "/";
+  out += kColorLetters[bg & 7];
+  if (bg & 8) out += "*";
+  return out;
+}
+
+void fnColorton(Ctx& c) {
+  if (c.arg(1).isNumber()) return c.ret(intValue(intArg(c, 1, 0)));
+  std::string s = strArg(c, 1);
+  c.ret(intValue(colorToAttr(s.substr(0, s.find(',')))));
+}
+
+void fnNtocolor(Ctx& c) { c.ret(str(attrToColor((int)intArg(c, 1, 0), logArg(c, 2, false)))); }
+
+// ---- small core helpers of the same kind ----------------------------------------
+
+// The engine keeps one code page on every platform, so OEM and ANSI texts
+// are the same bytes.
+void fnSameText(Ctx& c) { c.ret(c.arg(1).isString() ? c.arg(1) : str("")); }
+
+void fnHbRandstr(Ctx& c) {
+  int64_t n = intArg(c, 1, 0);
+  if (n <= 0) return c.ret(str(""));
+  if (tooLong(c, (double)n)) return;
+  std::string s((size_t)n, '\0');
+  for (auto& ch : s) ch = (char)(std::rand() & 0xFF);
+  c.ret(str(std::move(s)));
+}
+
+// HB_STRCLEAR( @text ): overwrites a secret with zero bytes.
+void fnHbStrclear(Ctx& c) {
+  if (!c.isByRef(1) || !c.arg(1).isString()) return c.ret(Value::logical(false));
+  c.store(1, str(std::string(c.arg(1).strLen(), '\0')));
+  c.ret(Value::logical(true));
+}
+
+// WORD( n ): the compatibility marker for 16-bit CALL arguments; the number.
+void fnWord(Ctx& c) { c.ret(intValue(intArg(c, 1, 0))); }
+
+// INVERTATTR( attribute | colour ): fore and back colours exchanged.
+void fnInvertattr(Ctx& c) {
+  int a = c.arg(1).isString() ? colorToAttr(c.arg(1).str()) : (int)(intArg(c, 1, 0) & 0xFF);
+  c.ret(intValue(((a & 0x0F) << 4) | ((a >> 4) & 0x0F)));
+}
+
+// CHARRELA( search 1, text 1, search 2, text 2 ): the first position where
+// search 1 stands in text 1 and search 2 in text 2 at the same place.
+void fnCharrela(Ctx& c) {
+  const std::string& s1 = strArg(c, 1);
+  const std::string& t1 = strArg(c, 2);
+  const std::string& s2 = strArg(c, 3);
+  const std::string& t2 = strArg(c, 4);
+  if (s1.empty() || s2.empty()) return c.ret(intValue(0));
+  for (size_t p = t1.find(s1); p != std::string::npos; p = t1.find(s1, p + 1))
+    if (t2.compare(p, s2.size(), s2) == 0 && p + s2.size() <= t2.size()) return c.ret(intValue((int64_t)p + 1));
+  c.ret(intValue(0));
+}
+
+int& createAttr() {
+  static int a = 0;
+  return a;
+}
+// SETFCREATE( [attribute] ): the attribute new files get; the previous one.
+void fnSetfcreate(Ctx& c) {
+  int old = createAttr();
+  if (c.arg(1).isNumber()) createAttr() = (int)intArg(c, 1, 0);
+  c.ret(intValue(old));
+}
+
+// ALLOFREE(): memory still available, in bytes.
+void fnAllofree(Ctx& c) {
+  long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  c.ret(intValue(pages > 0 && size > 0 ? (int64_t)pages * size : 0));
+}
+
 const FuncDef kCtMiscFunctions[] = {
     {"WORDONE", fnWordone},
     {"WORDONLY", fnWordonly},
@@ -261,10 +384,21 @@ const FuncDef kCtMiscFunctions[] = {
     {"EXENAME", fnExename},
     {"DOSPARAM", fnDosparam},
     {"ENVPARAM", fnEnvparam},
+    {"COLORTON", fnColorton},
+    {"NTOCOLOR", fnNtocolor},
+    {"HB_ANSITOOEM", fnSameText},
+    {"HB_OEMTOANSI", fnSameText},
+    {"HB_RANDSTR", fnHbRandstr},
+    {"HB_STRCLEAR", fnHbStrclear},
+    {"WORD", fnWord},
+    {"INVERTATTR", fnInvertattr},
+    {"CHARRELA", fnCharrela},
+    {"SETFCREATE", fnSetfcreate},
+    {"ALLOFREE", fnAllofree},
 };
 
 }  // namespace
 
-XB_REGISTER("ct", kCtMiscFunctions);
+XB_REGISTER("", kCtMiscFunctions);
 
 }  // namespace xb::rtl::ct

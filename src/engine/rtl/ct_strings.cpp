@@ -721,6 +721,6 @@ const FuncDef kCtStringFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("ct", kCtStringFunctions);
+XB_REGISTER("", kCtStringFunctions);
 
 }  // namespace xb::rtl::ct

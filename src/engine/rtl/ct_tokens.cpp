@@ -215,6 +215,6 @@ const FuncDef kCtTokenFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("ct", kCtTokenFunctions);
+XB_REGISTER("", kCtTokenFunctions);
 
 }  // namespace xb::rtl::ct

@@ -2,7 +2,7 @@
 // (CTOD, DTOC, DTOS, STOD and the HB_ variants with explicit formats), the
 // parts of a date (DAY, MONTH, YEAR, DOW, CDOW, CMONTH), timestamps
 // (HB_DATETIME, HB_TTOC, HB_TSTOSTR, HB_STOT...), clocks (SECONDS,
-// HB_MILLISECONDS...) and the SET CENTURY / SET DATE helpers.
+// HB_MILLISECONDS...) and SET CENTURY.
 //
 // Dates are julian day numbers (0 = the empty date); timestamps add the
 // milliseconds of the day. Text of dates follows the SET DATE format and
@@ -611,7 +611,7 @@ void fnAmpm(Ctx& c) {
   c.ret(Value::string(std::move(out)));
 }
 
-// ---- SET CENTURY and SET DATE ----------------------------------------------------------
+// ---- SET CENTURY -------------------------------------------------------------------------
 
 // Rebuilds the date format for a century setting: the year group gets four
 // or two letters and the whole format becomes upper case.
@@ -651,14 +651,6 @@ void fnSetcentury(Ctx& c) {
   }
   if (v.isLogical() || v.isString()) applyCentury(on);
   c.ret(Value::logical(old));
-}
-
-// _DFSET( format with century, format without ): what SET DATE <country> runs.
-void fnDfset(Ctx& c) {
-  if (c.arg(1).isString() && c.arg(2).isString()) {
-    settings().dateFormat = settings().century ? c.arg(1).str() : c.arg(2).str();
-  }
-  c.ret(Value());
 }
 
 const FuncDef kDateFunctions[] = {
@@ -716,11 +708,10 @@ const FuncDef kDateFunctions[] = {
     {"ELAPTIME", fnElaptime},
     {"AMPM", fnAmpm},
     {"__SETCENTURY", fnSetcentury},
-    {"_DFSET", fnDfset},
 };
 
 }  // namespace
 
-XB_REGISTER("dates", kDateFunctions);
+XB_REGISTER("", kDateFunctions);
 
 }  // namespace xb::rtl

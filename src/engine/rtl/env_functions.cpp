@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,24 @@ void fnHbArgCheck(Ctx& c) {
   c.ret(Value::logical(found));
 }
 
+// HB_ARGSTRING( name ): the text after "//name" or "--name" (and an
+// optional ":" or "="), nil when that switch was not given.
+void fnHbArgString(Ctx& c) {
+  std::string want = c.arg(1).str();
+  for (char& ch : want) ch = (char)toupper((unsigned char)ch);
+  for (size_t i = 1; i < commandLine().size() && !want.empty(); ++i) {
+    const std::string& a = commandLine()[i];
+    if (a.size() < 2 + want.size() || !(a.compare(0, 2, "//") == 0 || a.compare(0, 2, "--") == 0)) continue;
+    std::string name = a.substr(2, want.size());
+    for (char& ch : name) ch = (char)toupper((unsigned char)ch);
+    if (name != want) continue;
+    std::string rest = a.substr(2 + want.size());
+    if (!rest.empty() && (rest[0] == ':' || rest[0] == '=')) rest.erase(0, 1);
+    c.ret(Value::string(rest));
+    return;
+  }
+}
+
 void fnHbProgName(Ctx& c) { c.ret(Value::string(programPath())); }
 
 void fnOs(Ctx& c) {
@@ -187,7 +206,7 @@ void fnRun(Ctx& c) {
 const FuncDef kEnvFunctions[] = {
     {"GETENV", fnGetEnv},         {"HB_GETENV", fnGetEnv},       {"HB_SETENV", fnHbSetEnv},
     {"HB_ARGC", fnHbArgC},        {"HB_ARGV", fnHbArgV},         {"HB_ACMDLINE", fnHbACmdLine},
-    {"HB_CMDLINE", fnHbCmdLine},  {"HB_ARGCHECK", fnHbArgCheck}, {"HB_PROGNAME", fnHbProgName},
+    {"HB_CMDLINE", fnHbCmdLine},  {"HB_ARGCHECK", fnHbArgCheck}, {"HB_ARGSTRING", fnHbArgString}, {"HB_PROGNAME", fnHbProgName},
     {"OS", fnOs},                 {"HB_OSCPU", fnHbOsCpu},       {"VERSION", fnVersion},
     {"HB_VERSION", fnHbVersion},  {"HB_COMPILER", fnHbCompiler}, {"HB_BUILDDATE", fnHbBuildDate},
     {"HB_PCODEVER", fnHbPCodeVer}, {"NETNAME", fnNetName},       {"HB_USERNAME", fnHbUserName},

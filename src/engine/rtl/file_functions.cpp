@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 #include <string>
 
 #include "rtl/file_support.h"
@@ -496,7 +495,7 @@ void fnCopyFile(Ctx& c) {
   }
 }
 
-// HB_FCOPY-style helper under its core name: HB_VFCOPYFILE( from, to ) -> 0 or -1.
+// HB_VFCOPYFILE( from, to ): 0 after a complete copy, -1 otherwise.
 void fnHbVfCopyFile(Ctx& c) {
   bool failedSource;
   bool ok = c.arg(1).isString() && c.arg(2).isString() && copyFile(c.arg(1).str(), c.arg(2).str(), failedSource);

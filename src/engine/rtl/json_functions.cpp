@@ -4,7 +4,8 @@
 // Encoding: nil null, logicals true/false, numbers with their decimals,
 // strings with JSON escapes (bytes from 0x80 up are passed through), dates as
 // "YYYYMMDD", timestamps as "YYYY-MM-DD HH:MM:SS.fff", arrays as lists,
-// hashes as objects (keys as text), anything else null. Human form indents
+// hashes as objects (keys as text), anything else (and a container inside
+// itself) null. Human form indents
 // each level by the given number of blanks (2 for .T.).
 // Decoding: objects become hashes in their order, integers integer numbers,
 // other numbers floating ones with the decimals written; invalid text nil.
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vm/api.h"
 #include "vm/hash.h"
@@ -62,6 +64,13 @@ std::string numberText(const Value& v) {
 struct Encoder {
   std::string out;
   int indent = 0;
+  std::vector<GcObj*> open;  // containers being written: a cycle writes null
+  bool entering(const Value& v) {
+    for (GcObj* o : open)
+      if (o == v.u.o) return false;
+    open.push_back(v.u.o);
+    return true;
+  }
   void newline(int level) {
     if (!indent) return;
     out += '\n';
@@ -93,7 +102,7 @@ struct Encoder {
         return;
       }
       case Type::Array: {
-        if (v.isObject()) { out += "null"; return; }
+        if (v.isObject() || !entering(v)) { out += "null"; return; }
         const auto& items = arr(v)->items;
         out += '[';
         for (size_t i = 0; i < items.size(); ++i) {
@@ -103,9 +112,11 @@ struct Encoder {
         }
         if (!items.empty()) newline(level);
         out += ']';
+        open.pop_back();
         return;
       }
       case Type::Hash: {
+        if (!entering(v)) { out += "null"; return; }
         const auto& pairs = hash(v)->pairs;
         out += '{';
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -118,6 +129,7 @@ struct Encoder {
         }
         if (!pairs.empty()) newline(level);
         out += '}';
+        open.pop_back();
         return;
       }
       default: out += "null"; return;

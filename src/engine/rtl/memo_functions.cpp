@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -140,9 +141,14 @@ struct Layout {
 
 // Layout from ( width, tab, wrap ) at argument positions; missing or
 // unusable values take the defaults.
+// Widest line a script may ask for; padding lines wider than this would only
+// exhaust memory.
+constexpr size_t kMaxWidth = size_t(1) << 20;
+
 Layout layoutArgs(const Ctx& c, int widthArg, int tabArg, int wrapArg) {
   Layout L;
-  if (c.arg(widthArg).isNumber() && c.arg(widthArg).asInt() > 0) L.width = (size_t)c.arg(widthArg).asInt();
+  if (c.arg(widthArg).isNumber() && c.arg(widthArg).asInt() > 0)
+    L.width = std::min((size_t)c.arg(widthArg).asInt(), kMaxWidth);
   if (c.arg(tabArg).isNumber() && c.arg(tabArg).asInt() > 0) L.tab = (size_t)c.arg(tabArg).asInt();
   if (L.tab >= L.width) L.tab = L.width > 1 ? L.width - 1 : 1;
   if (c.arg(wrapArg).isLogical()) L.wrap = c.arg(wrapArg).asBool();

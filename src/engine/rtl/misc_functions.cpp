@@ -92,7 +92,7 @@ void fnForNext(Ctx& c) {
   bool ints = c.arg(1).isInteger() && (!c.arg(4).isNumber() || c.arg(4).isInteger());
   for (double i = c.arg(1).asDouble(); step > 0 ? i <= end : i >= end; i += step) {
     evalBlock(block, {ints ? Value::integer((int64_t)i) : Value::number(i)});
-    if (requestPending()) return;
+    if (requestPending() || i + step == i) return;  // a step too small to move on
   }
 }
 

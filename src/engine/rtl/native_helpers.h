@@ -17,9 +17,6 @@ namespace xb::rtl {
 // "String overflow" instead of exhausting memory.
 constexpr size_t kMaxString = size_t(1) << 28;
 
-inline bool isStr(const Value& v) { return v.isString(); }
-inline bool isNum(const Value& v) { return v.isNumber(); }
-
 // Numeric argument i truncated toward zero, or def when it is not a number.
 inline int64_t intArg(const Ctx& c, int i, int64_t def) {
   const Value& v = c.arg(i);
@@ -88,7 +85,6 @@ std::string dtosOf(int32_t julian);
 // A date read from text written in format fmt; 0 when invalid.
 int32_t dateFromText(const std::string& text, const std::string& fmt);
 
-inline bool isBlank(unsigned char ch) { return ch == ' '; }
 // The engine's white space: blank, tab, line feed, carriage return.
 inline bool isWhite(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 inline char upperAscii(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; }

@@ -66,7 +66,7 @@ void fnStrzero(Ctx& c) {
 // decimals VAL gives its result.
 Value parseVal(const std::string& s, int64_t lenArg) {
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < n && isWhite((unsigned char)s[i])) ++i;
   bool neg = false;
   if (i < n && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   size_t intStart = i;
@@ -362,6 +362,6 @@ const FuncDef kNumberFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("numbers", kNumberFunctions);
+XB_REGISTER("", kNumberFunctions);
 
 }  // namespace xb::rtl

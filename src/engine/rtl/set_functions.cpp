@@ -123,14 +123,14 @@ void mirroredPut(int id, const Value& v) {
   switch (id) {
     case kSetExact: s.exact = v.asBool(); break;
     case kSetFixed: s.fixed = v.asBool(); break;
-    case kSetDecimals: s.decimals = (int)v.asInt(); break;
+    case kSetDecimals: s.decimals = (int)std::min<int64_t>(v.asInt(), 255); break;
     case kSetDateFormat: {
       s.dateFormat = v.str();
       std::string u = upperTrim(v.str());
       s.century = u.find("YYYY") != std::string::npos;
       break;
     }
-    case kSetEpoch: s.epoch = (int)v.asInt(); break;
+    case kSetEpoch: s.epoch = (int)std::min<int64_t>(v.asInt(), 9999); break;
     case kSetPath: s.path = v.str(); break;
     case kSetDefault: s.defaultPath = v.str(); break;
     case kSetExclusive: s.exclusive = v.asBool(); break;
@@ -139,7 +139,7 @@ void mirroredPut(int id, const Value& v) {
     case kSetConsole: s.console = v.asBool(); break;
     case kSetAlternate: s.alternate = v.asBool(); break;
     case kSetAltFile: s.alternateFile = v.str(); break;
-    case kSetMargin: s.margin = (int)v.asInt(); break;
+    case kSetMargin: s.margin = (int)std::min<int64_t>(v.asInt(), 65535); break;
     case kSetConfirm: s.confirm = v.asBool(); break;
     case kSetEol: s.eol = v.str(); break;
     default: break;

@@ -1,8 +1,8 @@
 // Byte, code-page and UTF-8 string functions: HB_B* (bytes), HB_U* (the
 // characters of the engine's code page, CP-437, one byte each), HB_UTF8*
 // (UTF-8 texts counted in code points), the conversions HB_STRTOUTF8 /
-// HB_UTF8TOSTR, and the binary number texts BIN2I, BIN2W, BIN2L, I2BIN,
-// L2BIN.
+// HB_UTF8TOSTR / HB_TRANSLATE, the code page queries HB_CDP*, and the binary
+// number texts BIN2I, BIN2W, BIN2L, I2BIN, L2BIN.
 #include <cstring>
 
 #include "rtl/native_helpers.h"
@@ -278,6 +278,54 @@ void fnHbUtf8stuff(Ctx& c) {
 
 void fnHbUtf8strtran(Ctx& c) { forward(c, "STRTRAN"); }
 
+
+// ---- code pages ---------------------------------------------------------------
+// The engine has one code page, "EN" (CP-437); UTF-8 is known for
+// conversions. Selecting another code page is not possible and keeps "EN".
+
+std::string cpName(const Value& v) {
+  std::string n;
+  for (char ch : v.str()) n += upperAscii(ch);
+  if (n == "UTF-8") n = "UTF8";
+  if (n == "437" || n == "CP437" || n == "EN" || n.empty()) n = "EN";
+  return n;
+}
+
+void fnHbCdpselect(Ctx& c) { c.ret(Value::string("EN")); }
+void fnHbCdpterm(Ctx& c) { c.ret(Value::string("EN")); }
+void fnHbCdpos(Ctx& c) { c.ret(Value::string("UTF8")); }
+void fnHbCdpexists(Ctx& c) {
+  std::string n = cpName(c.arg(1));
+  c.ret(Value::logical(c.arg(1).isString() && (n == "EN" || n == "UTF8")));
+}
+void fnHbCdpisutf8(Ctx& c) { c.ret(Value::logical(c.arg(1).isString() && cpName(c.arg(1)) == "UTF8")); }
+void fnHbCdpuniid(Ctx& c) {
+  std::string n = cpName(c.arg(1));
+  c.ret(Value::string(n == "EN" ? "cp437" : n == "UTF8" ? "utf8" : ""));
+}
+void fnHbCdplist(Ctx& c) {
+  Value a = newArray(2);
+  arr(a)->items = {Value::string("EN"), Value::string("UTF8")};
+  c.ret(std::move(a));
+}
+void fnHbCdpcharmax(Ctx& c) { c.ret(intValue(c.arg(1).isString() && cpName(c.arg(1)) == "UTF8" ? 0x10FFFF : 255)); }
+
+// HB_TRANSLATE( text, [from], [to] ) between "EN" and "UTF8".
+void fnHbTranslate(Ctx& c) {
+  if (!c.arg(1).isString()) return c.ret(Value::string(""));
+  std::string from = cpName(c.arg(2)), to = cpName(c.arg(3));
+  const std::string& s = c.arg(1).str();
+  std::string out;
+  if (from == "EN" && to == "UTF8") {
+    for (unsigned char b : s) appendUtf8(out, unicodeOf(b));
+  } else if (from == "UTF8" && to == "EN") {
+    for (size_t p = 0; p < s.size();) out += byteOf(decodeUtf8(s, p));
+  } else {
+    return c.ret(c.arg(1));
+  }
+  c.ret(Value::string(std::move(out)));
+}
+
 // ---- binary number texts -------------------------------------------------------
 
 int64_t fromBytes(const std::string& s, size_t n, bool sign) {
@@ -343,6 +391,15 @@ const FuncDef kByteFunctions[] = {
     {"HB_UTF8POKE", fnHbUtf8poke},
     {"HB_UTF8STUFF", fnHbUtf8stuff},
     {"HB_UTF8STRTRAN", fnHbUtf8strtran},
+    {"HB_CDPSELECT", fnHbCdpselect},
+    {"HB_CDPTERM", fnHbCdpterm},
+    {"HB_CDPOS", fnHbCdpos},
+    {"HB_CDPEXISTS", fnHbCdpexists},
+    {"HB_CDPISUTF8", fnHbCdpisutf8},
+    {"HB_CDPUNIID", fnHbCdpuniid},
+    {"HB_CDPLIST", fnHbCdplist},
+    {"HB_CDPCHARMAX", fnHbCdpcharmax},
+    {"HB_TRANSLATE", fnHbTranslate},
     {"BIN2I", fnBin2i},
     {"BIN2W", fnBin2w},
     {"BIN2L", fnBin2l},
@@ -352,6 +409,6 @@ const FuncDef kByteFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("bytes", kByteFunctions);
+XB_REGISTER("", kByteFunctions);
 
 }  // namespace xb::rtl

@@ -621,6 +621,6 @@ const FuncDef kStringFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("strings", kStringFunctions);
+XB_REGISTER("", kStringFunctions);
 
 }  // namespace xb::rtl

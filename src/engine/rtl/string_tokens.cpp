@@ -142,6 +142,6 @@ const FuncDef kTokenFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("tokens", kTokenFunctions);
+XB_REGISTER("", kTokenFunctions);
 
 }  // namespace xb::rtl

@@ -200,6 +200,60 @@ void fnSetKey(Ctx& c) {
   c.ret(std::move(old));
 }
 
+// HB_SETKEYGET( nKey [, @bCondition ] ): the block of a key.
+void fnHbSetKeyGet(Ctx& c) {
+  auto it = keyBlocks().find(c.arg(1).asInt());
+  if (it == keyBlocks().end()) return;
+  c.store(2, it->second.second);
+  c.ret(it->second.first);
+}
+
+// HB_SETKEYSAVE( [ aNew ] ): every key setting as { { nKey, bAction,
+// bCondition }, ... }; with aNew (or nil) they are replaced.
+void fnHbSetKeySave(Ctx& c) {
+  auto& m = keyBlocks();
+  Value out = newArray(0);
+  for (auto& [key, blocks] : m) {
+    Value row = newArray(3);
+    arr(row)->items[0] = Value::integer(key);
+    arr(row)->items[1] = blocks.first;
+    arr(row)->items[2] = blocks.second;
+    arr(out)->items.push_back(std::move(row));
+  }
+  if (c.argc() >= 1) {
+    m.clear();
+    if (ArrObj* a = arr(c.arg(1)))
+      for (const Value& row : a->items)
+        if (ArrObj* r = arr(row); r && r->items.size() >= 2 && r->items[0].isNumber() && r->items[1].isBlock())
+          m[r->items[0].asInt()] = {r->items[1], r->items.size() > 2 ? r->items[2] : Value()};
+  }
+  c.ret(std::move(out));
+}
+
+// HB_SETKEYCHECK( nKey [, p1, p2, p3 ] ): runs the key's block with the
+// parameters (when its condition allows); whether a block ran.
+void fnHbSetKeyCheck(Ctx& c) {
+  auto it = keyBlocks().find(c.arg(1).asInt());
+  if (it == keyBlocks().end()) { c.ret(Value::logical(false)); return; }
+  auto blocks = it->second;
+  if (blocks.second.isBlock()) {
+    Value ok = evalBlock(blocks.second, {c.arg(1)});
+    if (requestPending() || !ok.asBool()) { c.ret(Value::logical(false)); return; }
+  }
+  evalBlock(blocks.first, {c.arg(2), c.arg(3), c.arg(4)});
+  c.ret(Value::logical(true));
+}
+
+// HB_SETKEYARRAY( aKeys, bAction ): the same block for several keys.
+void fnHbSetKeyArray(Ctx& c) {
+  if (ArrObj* a = arr(c.arg(1)))
+    for (const Value& k : a->items)
+      if (k.isNumber()) {
+        if (c.arg(2).isBlock()) keyBlocks()[k.asInt()] = {c.arg(2), c.arg(3)};
+        else keyBlocks().erase(k.asInt());
+      }
+}
+
 // __WAIT( [ prompt ] ): shows the prompt, waits for a key, returns it as text.
 void fnWait(Ctx& c) {
   Value prompt = c.arg(1).isNil() ? Value::string("Press any key to continue...") : c.arg(1);
@@ -239,8 +293,94 @@ void fnAccept(Ctx& c) {
   c.ret(Value::string(lastAccepted()));
 }
 
+// __INPUT( [ prompt ] ): the typed line evaluated as an expression (nil for
+// an empty line).
+void fnInput(Ctx& c) {
+  fnAccept(c);
+  if (requestPending() || lastAccepted().empty()) {
+    c.ret(Value());
+    return;
+  }
+  Value block = callFunction("HB_MACROBLOCK", {Value::string(lastAccepted())});
+  if (requestPending() || !block.isBlock()) return;
+  c.ret(evalBlock(block));
+}
+
+// SETPOSBS(): the cursor one column back.
+void fnSetPosBS(Ctx& c) {
+  Terminal& t = terminal();
+  if (t.col() > 0) t.setPos(t.row(), t.col() - 1);
+}
+
 // __ACCEPTSTR(): the line __ACCEPT read last.
 void fnAcceptStr(Ctx& c) { c.ret(Value::string(lastAccepted())); }
+
+// Key-driven choice among n items, starting at `current` (1-based): Enter
+// takes the current one, Esc (or no key at all) gives 0, Up/Down/Home/End
+// move. What a menu shows has no device here, but typed keys still choose.
+int64_t chooseByKeys(int64_t n, int64_t current) {
+  if (n <= 0) return 0;
+  if (current < 1 || current > n) current = 1;
+  for (;;) {
+    int key = readKey(0);
+    switch (key) {
+      case 13: return current;
+      case 0: case 27: return 0;
+      case 5: current = current > 1 ? current - 1 : n; break;   // up
+      case 24: current = current < n ? current + 1 : 1; break;  // down
+      case 1: current = 1; break;                                // home
+      case 6: current = n; break;                                // end
+      default: break;
+    }
+  }
+}
+
+struct Prompt {
+  int row, col;
+  std::string text;
+};
+std::vector<Prompt>& prompts() {
+  static std::vector<Prompt> p;
+  return p;
+}
+
+// __ATPROMPT( row, col, cPrompt [, cMessage ] ): shows a menu item.
+void fnAtPrompt(Ctx& c) {
+  Prompt p{(int)c.arg(1).asInt(), (int)c.arg(2).asInt(), c.arg(3).str()};
+  terminal().setPos(p.row, p.col);
+  writeAtCursor(p.text);
+  prompts().push_back(std::move(p));
+}
+
+// __MENUTO( bVar, cVarName ): the chosen item of the prompts shown since the
+// last menu (0 when none); the variable receives it through the block.
+void fnMenuTo(Ctx& c) {
+  int64_t start = 1;
+  if (c.arg(1).isBlock()) {
+    Value cur = evalBlock(c.arg(1));
+    if (requestPending()) return;
+    if (cur.isNumber()) start = cur.asInt();
+  }
+  int64_t choice = chooseByKeys((int64_t)prompts().size(), start);
+  prompts().clear();
+  if (c.arg(1).isBlock()) {
+    evalBlock(c.arg(1), {Value::integer(choice)});
+    if (requestPending()) return;
+  }
+  c.ret(Value::integer(choice));
+}
+
+// ACHOICE( top, left, bottom, right, aItems, ..., nInitial ): the chosen
+// item's number, 0 when the choice is abandoned.
+void fnAChoice(Ctx& c) {
+  ArrObj* items = arr(c.arg(5));
+  int64_t n = items ? (int64_t)items->items.size() : 0;
+  c.ret(Value::integer(chooseByKeys(n, c.arg(8).isNumber() ? c.arg(8).asInt() : 1)));
+}
+
+// MEMOEDIT( cText, ... ): there is no editor on this terminal; the text
+// comes back unchanged, as when an edit is abandoned.
+void fnMemoEdit(Ctx& c) { c.ret(c.arg(1).isString() ? c.arg(1) : Value::string("")); }
 
 // ALERT( message, aOptions ): the chosen option, 0 when none. ";" in the
 // message starts a new line.
@@ -321,8 +461,11 @@ const FuncDef kTerminalFunctions[] = {
     {"LASTKEY", fnLastKey},         {"HB_KEYSETLAST", fnHbKeySetLast}, {"HB_SETLASTKEY", fnHbKeySetLast},
     {"__KEYBOARD", fnKeyboard},     {"HB_KEYPUT", fnHbKeyPut},      {"HB_KEYINS", fnHbKeyIns},
     {"HB_KEYCLEAR", fnHbKeyClear},  {"HB_KEYLAST", fnHbKeyLast},    {"HB_KEYNEXT", fnHbKeyNext},
-    {"SETKEY", fnSetKey},           {"HB_SETKEY", fnSetKey},        {"__WAIT", fnWait},
-    {"__ACCEPT", fnAccept},         {"__ACCEPTSTR", fnAcceptStr},         {"ALERT", fnAlert},             {"HB_ALERT", fnAlert},
+    {"SETKEY", fnSetKey},           {"HB_SETKEY", fnSetKey},        {"HB_SETKEYGET", fnHbSetKeyGet},
+    {"HB_SETKEYSAVE", fnHbSetKeySave}, {"HB_SETKEYCHECK", fnHbSetKeyCheck}, {"HB_SETKEYARRAY", fnHbSetKeyArray},        {"__WAIT", fnWait},
+    {"__ATPROMPT", fnAtPrompt},     {"__MENUTO", fnMenuTo},         {"ACHOICE", fnAChoice},
+    {"MEMOEDIT", fnMemoEdit},       {"__ACCEPT", fnAccept},         {"__INPUT", fnInput},           {"SETPOSBS", fnSetPosBS},
+    {"HB_DISPOUTATBOX", fnDispOutAt}, {"HB_GTALERT", fnAlert},         {"__ACCEPTSTR", fnAcceptStr},         {"ALERT", fnAlert},             {"HB_ALERT", fnAlert},
     {"TONE", fnNoEffect},           {"SETCOLOR", fnSetColor},       {"SETCURSOR", fnSetCursor},
     {"SETTYPEAHEAD", fnSetTypeahead}, {"SETBLINK", fnSetBlink},     {"SETMODE", fnFalse},
     {"ISCOLOR", fnTrue},            {"NOSNOW", fnNoEffect},         {"SAVESCREEN", fnSaveScreen},
@@ -330,7 +473,6 @@ const FuncDef kTerminalFunctions[] = {
     {"PROW", fnZero},               {"PCOL", fnZero},               {"SETPRC", fnNoEffect},
     {"__EJECT", fnNoEffect},        {"MROW", fnZero},               {"MCOL", fnZero},
     {"MPRESENT", fnFalse},          {"MSHOW", fnNoEffect},          {"MHIDE", fnNoEffect},
-    {"HB_IDLESTATE", fnNoEffect},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 // aligned), E (European: point and comma swapped, dates dd/mm/yy), ( and X
 // and C (negative in parentheses, " DB", positive " CR"), L (leading zeros),
 // D (date by SET DATE), S<n> (at most n characters). Template characters:
-// for text A N X 9 # ! take one character each; for numbers 9 # $ * hold
+// for text A N X 9 # L Y ! take one character each; for numbers 9 # $ * hold
 // digits, "," groups thousands, "." marks the decimals; for logicals L and
 // Y. Any other character is a literal.
 #include "rtl/native_helpers.h"
@@ -56,8 +56,8 @@ Picture parsePicture(const std::string& pic) {
 
 bool isTextMask(char ch) {
   switch (ch) {
-    case 'A': case 'N': case 'X': case '9': case '#': case '!':
-    case 'a': case 'n': case 'x': return true;
+    case 'A': case 'N': case 'X': case '9': case '#': case '!': case 'L': case 'Y':
+    case 'a': case 'n': case 'x': case 'l': case 'y': return true;
     default: return false;
   }
 }
@@ -205,6 +205,6 @@ const FuncDef kTransformFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("transform", kTransformFunctions);
+XB_REGISTER("", kTransformFunctions);
 
 }  // namespace xb::rtl

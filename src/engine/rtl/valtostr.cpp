@@ -60,6 +60,11 @@ std::string strToExp(const std::string& s, bool cStyle) {
 }
 
 void valToExp(const Value& v, std::string& out, std::unordered_set<const GcObj*>& seen) {
+  // nesting deeper than any real data stands for itself, like a cycle
+  if (seen.size() > 2000 && (v.isArray() || v.isHash())) {
+    out += "{...}";
+    return;
+  }
   switch (v.type) {
     case Type::Nil: out += "NIL"; return;
     case Type::Logical: out += v.u.l ? ".T." : ".F."; return;
@@ -168,6 +173,6 @@ const FuncDef kValToStrFunctions[] = {
 
 }  // namespace
 
-XB_REGISTER("valtostr", kValToStrFunctions);
+XB_REGISTER("", kValToStrFunctions);
 
 }  // namespace xb::rtl

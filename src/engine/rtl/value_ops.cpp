@@ -81,9 +81,13 @@ bool sortsBefore(const Value& a, const Value& b) {
 }
 
 namespace {
-Value cloneInto(const Value& v, std::unordered_map<GcObj*, Value>& done, bool outer) {
+// Nesting deeper than this is shared rather than copied, so that a script's
+// very deep structure cannot exhaust the native stack.
+constexpr int kMaxCloneDepth = 10000;
+
+Value cloneInto(const Value& v, std::unordered_map<GcObj*, Value>& done, bool outer, int depth = 0) {
   bool plainArray = v.isArray() && (outer || !v.isObject());
-  if (!plainArray && !v.isHash()) return v;
+  if ((!plainArray && !v.isHash()) || depth > kMaxCloneDepth) return v;
   auto it = done.find(v.u.o);
   if (it != done.end()) return it->second;
   if (v.isArray()) {
@@ -91,13 +95,13 @@ Value cloneInto(const Value& v, std::unordered_map<GcObj*, Value>& done, bool ou
     Value copy = newArray(a->items.size());
     arr(copy)->classH = a->classH;
     done.emplace(v.u.o, copy);
-    for (size_t i = 0; i < a->items.size(); ++i) arr(copy)->items[i] = cloneInto(a->items[i], done, false);
+    for (size_t i = 0; i < a->items.size(); ++i) arr(copy)->items[i] = cloneInto(a->items[i], done, false, depth + 1);
     return copy;
   }
   Value copy = hashes::clone(hash(v));
   done.emplace(v.u.o, copy);
-  for (auto& p : hash(copy)->pairs) p.second = cloneInto(p.second, done, false);
-  hash(copy)->defaultValue = cloneInto(hash(copy)->defaultValue, done, false);
+  for (auto& p : hash(copy)->pairs) p.second = cloneInto(p.second, done, false, depth + 1);
+  hash(copy)->defaultValue = cloneInto(hash(copy)->defaultValue, done, false, depth + 1);
   return copy;
 }
 }  // namespace

@@ -23,7 +23,7 @@ bool sortsBefore(const Value& a, const Value& b);
 // Deep copy of arrays and hashes (ACLONE, HB_HCLONE): nested arrays and hashes
 // are copied, shared parts and cycles stay shared within the copy; objects and
 // other values are not copied. The outer value is copied even when it is an
-// object.
+// object. Beyond 10,000 levels of nesting the inner parts are shared.
 Value cloneDeep(const Value& v);
 
 }  // namespace xb::rtl

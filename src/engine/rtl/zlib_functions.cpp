@@ -3,10 +3,12 @@
 // (HB_GZOPEN and the HB_GZ* stream calls on the handle it returns).
 // HB_ZUNCOMPRESS reads both zlib and gzip data. Failures answer nil (or the
 // zlib error code through the @nResult argument), never an error.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
 
+#include "rtl/file_support.h"
 #include "rtl/plain_error.h"
 #include "vm/api.h"
 
@@ -155,6 +157,19 @@ void fnGzOpen(Ctx& c) {
   if (f) c.ret(pointerValue(new GzHandle(f)));
 }
 
+// HB_GZDOPEN( hFile, cMode ): a gzip stream over a handle the script opened;
+// the stream works on its own copy of the descriptor.
+void fnGzDOpen(Ctx& c) {
+  if (!c.arg(1).isNumber() || !c.arg(2).isString()) { rtl::plainArgError(c, 3012); return; }
+  int fd = (int)c.arg(1).asInt();
+  if (!rtl::isScriptHandle(fd)) return;
+  int copy = dup(fd);
+  if (copy < 0) return;
+  gzFile f = gzdopen(copy, c.arg(2).str().c_str());
+  if (!f) { ::close(copy); return; }
+  c.ret(pointerValue(new GzHandle(f)));
+}
+
 void fnGzClose(Ctx& c) {
   GzHandle* h = nativeOf<GzHandle>(c.arg(1));
   if (!h || !h->f) { c.ret(Value::integer(Z_STREAM_ERROR)); return; }
@@ -254,7 +269,7 @@ const FuncDef kZlibFunctions[] = {
     {"HB_ZUNCOMPRESSLEN", fnZUncompressLen}, {"HB_ZCOMPRESSBOUND", fnZCompressBound},
     {"HB_GZCOMPRESS", fnGzCompress},       {"HB_GZCOMPRESSBOUND", fnGzCompressBound},
     {"HB_ZLIBVERSION", fnZLibVersion},     {"HB_ZERROR", fnZError},
-    {"HB_GZOPEN", fnGzOpen},               {"HB_GZCLOSE", fnGzClose},     {"HB_GZREAD", fnGzRead},
+    {"HB_GZOPEN", fnGzOpen},               {"HB_GZDOPEN", fnGzDOpen},               {"HB_GZCLOSE", fnGzClose},     {"HB_GZREAD", fnGzRead},
     {"HB_GZWRITE", fnGzWrite},             {"HB_GZGETS", fnGzGets},       {"HB_GZPUTS", fnGzPuts},
     {"HB_GZGETC", fnGzGetC},               {"HB_GZPUTC", fnGzPutC},       {"HB_GZUNGETC", fnGzUngetC},
     {"HB_GZFLUSH", fnGzFlush},             {"HB_GZSEEK", fnGzSeek},       {"HB_GZTELL", fnGzTell},

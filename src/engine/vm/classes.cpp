@@ -3,7 +3,9 @@
 #include "classes.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
+#include "hash.h"
 #include "vm_internal.h"
 
 namespace xb {
@@ -31,6 +33,7 @@ struct ClassRec {
   std::vector<Value> classData;
   MsgResolver resolver = nullptr;
   bool scriptMade = false;
+  uint64_t owner = 0;          // serial of the module that made it (scripts)
 };
 
 std::vector<ClassRec>& classes() {
@@ -60,7 +63,27 @@ const MethodRec* findMethod(uint16_t h, Symbol* msg, int depth = 0) {
   return nullptr;
 }
 
+// A direct-mapped cache of lookups; any change to any class empties it.
+struct CacheEnt {
+  uint32_t epoch = 0;
+  uint16_t h = 0;
+  Symbol* sym = nullptr;
+  const MethodRec* m = nullptr;
+};
+CacheEnt g_cache[1024];
+uint32_t g_epoch = 1;
+void classesChanged() { ++g_epoch; }
+
+const MethodRec* resolveUncached(uint16_t h, Symbol* msg);
 const MethodRec* resolveMethod(uint16_t h, Symbol* msg) {
+  CacheEnt& e = g_cache[(((uintptr_t)msg >> 4) ^ (h * 2654435761u)) & 1023];
+  if (e.epoch == g_epoch && e.h == h && e.sym == msg) return e.m;
+  const MethodRec* m = resolveUncached(h, msg);
+  if (m) e = {g_epoch, h, msg, m};
+  return m;
+}
+
+const MethodRec* resolveUncached(uint16_t h, Symbol* msg) {
   if (const MethodRec* m = findMethod(h, msg)) return m;
   // resolvers of the class and its supers (the Qt binding)
   std::vector<uint16_t> todo{h};
@@ -75,6 +98,7 @@ const MethodRec* resolveMethod(uint16_t h, Symbol* msg) {
         auto& slot = c->msgs[msg];
         slot = m;
         c->order.push_back(msg);
+        classesChanged();
         return &slot;
       }
     }
@@ -83,14 +107,24 @@ const MethodRec* resolveMethod(uint16_t h, Symbol* msg) {
   return nullptr;
 }
 
+// Initial values that are arrays or hashes are copied for each new object.
+Value cloneInit(const Value& v, int depth = 0) {
+  if (v.type == Type::Array && !v.isObject() && depth < 64) {
+    Value c = newArray(arr(v)->items.size());
+    for (size_t i = 0; i < arr(v)->items.size(); ++i) arr(c)->items[i] = cloneInit(arr(v)->items[i], depth + 1);
+    return c;
+  }
+  if (v.type == Type::Hash) return hashes::clone(hash(v));
+  return v;
+}
+
 void collectInits(uint16_t h, ArrObj* o, int depth = 0) {
   ClassRec* c = rec(h);
   if (!c || depth > 64) return;
   for (uint16_t s : c->supers) collectInits(s, o, depth + 1);
   for (auto& [slot, v] : c->inits)
     if (slot >= 1 && slot <= (int)o->items.size()) {
-      // arrays given as initial values are copied per object, as the reference does
-      o->items[slot - 1] = v;
+      o->items[slot - 1] = cloneInit(v);
     }
 }
 
@@ -104,6 +138,7 @@ void setResult(Value* recv, Value v) {
 }  // namespace
 
 uint16_t classNew(std::string_view name, const std::vector<uint16_t>& supers, int ownDatas) {
+  classesChanged();
   auto& c = classes();
   ClassRec r;
   r.name = upperName(name);
@@ -135,11 +170,14 @@ uint16_t classNew(std::string_view name, const std::vector<uint16_t>& supers, in
 uint16_t classNewForScript(std::string_view name, const std::vector<uint16_t>& supers, int ownDatas) {
   std::string u = upperName(name);
   auto& c = classes();
+  uint64_t owner = callerModuleSerial();
+  classesChanged();
   for (size_t i = 0; i < c.size(); ++i)
-    if (c[i].scriptMade && c[i].name == u) {
+    if (c[i].scriptMade && c[i].name == u && !moduleSerialLoaded(c[i].owner)) {
       ClassRec fresh;
       fresh.name = u;
       fresh.scriptMade = true;
+      fresh.owner = owner;
       c[i] = std::move(fresh);
       uint16_t h = (uint16_t)(i + 1);
       for (uint16_t s : supers)
@@ -163,6 +201,7 @@ uint16_t classNewForScript(std::string_view name, const std::vector<uint16_t>& s
     }
   uint16_t h = classNew(name, supers, ownDatas);
   rec(h)->scriptMade = true;
+  rec(h)->owner = owner;
   return h;
 }
 
@@ -198,6 +237,7 @@ int classSlotIndex(uint16_t h, int ownSlot) {
 }
 
 static void addMethod(uint16_t h, std::string_view msg, MethodRec m) {
+  classesChanged();
   ClassRec* c = rec(h);
   if (!c) return;
   Symbol* s = getSymbol(msg);
@@ -233,6 +273,7 @@ void classAddVirtual(uint16_t h, std::string_view msg) {
 }
 
 void classAddDataAccess(uint16_t h, std::string_view msg, int slot, bool assign) {
+  if (slot < 1 || slot > 65535) return;
   MethodRec m;
   m.kind = kMsgData;
   m.slot = slot;
@@ -241,6 +282,7 @@ void classAddDataAccess(uint16_t h, std::string_view msg, int slot, bool assign)
 }
 
 void classAddData(uint16_t h, std::string_view msg, int slot, Value init) {
+  if (slot < 1 || slot > 65535) return;
   classAddDataAccess(h, msg, slot, false);
   classAddDataAccess(h, "_" + upperName(msg), slot, true);
   ClassRec* c = rec(h);
@@ -261,6 +303,7 @@ void classAddClassData(uint16_t h, std::string_view msg, Value init) {
 }
 
 void classSetResolver(uint16_t h, MsgResolver r) {
+  classesChanged();
   if (ClassRec* c = rec(h)) c->resolver = r;
 }
 

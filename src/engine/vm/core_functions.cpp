@@ -192,7 +192,12 @@ void fMvXRelease(Ctx& c) {
     if (Value* v = memvarFind(s)) *v = Value();
   });
 }
-void fMvRelease(Ctx& c) { (void)c; }
+// __MVRELEASE( cSkeleton, lIncludeLike ): RELEASE ALL [LIKE | EXCEPT ...]
+void fMvRelease(Ctx& c) {
+  Frame* f = caller();
+  bool like = c.argc() < 2 || c.arg(2).isNil() || c.arg(2).asBool();
+  memvarReleaseMatching(f ? f->privBase : 0, c.arg(1).isString() ? c.arg(1).str() : "*", like);
+}
 void fMvGet(Ctx& c) {
   if (!c.arg(1).isString()) {
     argError(c, 3009);

@@ -228,7 +228,7 @@ void reportUnhandledError(const Value& err) {
       text += " )";
     }
     text += "\n";
-    for (int lvl = 0; lvl < 64; ++lvl) {
+    for (int lvl = 1; lvl < 64; ++lvl) {   // level 0 is the default handler itself
       std::string n = procName(lvl);
       if (n.empty()) break;
       text += "Called from " + n + "(" + std::to_string(procLine(lvl)) + ")\n";

@@ -48,7 +48,21 @@ void gcUnlink(GcObj* o) {
   --listCount();
 }
 
-void gcFree(GcObj* o) { delete o; }
+// Freeing one object can free what it holds; a queue instead of recursion
+// keeps long chains (a list of a million nested arrays) off the C++ stack.
+void gcFree(GcObj* o) {
+  static std::vector<GcObj*>* pending = new std::vector<GcObj*>();
+  static bool freeing = false;
+  pending->push_back(o);
+  if (freeing) return;
+  freeing = true;
+  while (!pending->empty()) {
+    GcObj* x = pending->back();
+    pending->pop_back();
+    delete x;
+  }
+  freeing = false;
+}
 
 HashObj::~HashObj() {
   gcUnlink(this);

@@ -40,10 +40,8 @@ std::vector<Value>& withs() {
   static std::vector<Value> w;
   return w;
 }
-std::vector<WriteBack>& writeBacks() {
-  static std::vector<WriteBack> w;
-  return w;
-}
+std::vector<WriteBack> g_writeBacks;   // used only while scripts run
+inline std::vector<WriteBack>& writeBacks() { return g_writeBacks; }
 
 inline uint16_t rd16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t rd32(const uint8_t* p) {

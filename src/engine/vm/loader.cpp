@@ -1,7 +1,10 @@
 // Loading and running module images: verification, binding of names, INIT
 // and EXIT procedures, unloading; macros; calls from native code into scripts.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "../compiler/compiler.h"
 #include "../rdd/rdd.h"
@@ -282,8 +285,24 @@ void moduleRelease(Module* m) {
   }
 }
 
+static std::unordered_set<uint64_t>& loadedSerials() {
+  static auto* s = new std::unordered_set<uint64_t>();
+  return *s;
+}
+bool moduleSerialLoaded(uint64_t serial) { return serial && loadedSerials().count(serial); }
+uint64_t callerModuleSerial() {
+  for (int lvl = 1; lvl < 100000; ++lvl) {
+    Frame* f = frameAtLevel(lvl);
+    if (!f) return 0;
+    if (f->fn && f->fn->mod && !f->fn->mod->isMacro) return f->fn->mod->serial;
+  }
+  return 0;
+}
+
 Module* loadImage(std::string_view bytes, bool macro, std::string* err) {
+  static uint64_t nextSerial = 0;
   auto* m = new Module();
+  m->serial = ++nextSerial;
   if (!readImage(bytes, m->img)) {
     delete m;
     if (err) *err = "image";
@@ -350,6 +369,7 @@ Module* loadImage(std::string_view bytes, bool macro, std::string* err) {
     if (!f.sym) f.sym = nullptr;
   moduleAddRef(m);
   m->loaded = true;
+  if (!macro) loadedSerials().insert(m->serial);
   return m;
 }
 
@@ -357,6 +377,7 @@ Module* loadImage(std::string_view bytes, bool macro, std::string* err) {
 static void unloadModule(Module* m) {
   if (!m->loaded) return;
   m->loaded = false;
+  loadedSerials().erase(m->serial);
   for (Symbol* g : m->boundHere) {
     Function* f = static_cast<Function*>(g->func);
     if (f && f->mod == m) g->func = nullptr;
@@ -576,6 +597,16 @@ void engineInit(int argc, char** argv) {
   done = true;
   (void)argc;
   (void)argv;
+  // Script calls recurse on the C++ stack: let the main thread's stack grow
+  // to 64 MB (Linux grows it on demand up to the soft limit).
+  rlimit rl{};
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < (64u << 20)) {
+    rlim_t want = 64u << 20;
+    if (rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= want) {
+      rl.rlim_cur = want;
+      setrlimit(RLIMIT_STACK, &rl);
+    }
+  }
   vm();
   for (auto& h : initHooks()) h();
 }

@@ -80,6 +80,29 @@ void memvarRelease(Symbol* s) {
   if (RefObj* c = cellOf(s)) c->v = Value();
 }
 
+static bool wildMatch(const char* p, const char* s) {
+  for (; *p; ++p, ++s) {
+    if (*p == '*') {
+      for (; *s; ++s)
+        if (wildMatch(p + 1, s)) return true;
+      return wildMatch(p + 1, s);
+    }
+    if (!*s || (*p != '?' && *p != *s)) return false;
+  }
+  return *s == 0;
+}
+
+void memvarReleaseMatching(size_t mark, const std::string& skeleton, bool like) {
+  auto& ps = privStack();
+  std::string pat = upperName(skeleton.empty() ? std::string("*") : skeleton);
+  for (size_t i = mark; i < ps.size(); ++i) {
+    Symbol* s = ps[i].sym;
+    bool m = wildMatch(pat.c_str(), s->name.c_str());
+    if (m == like)
+      if (RefObj* c = cellOf(s)) c->v = Value();
+  }
+}
+
 std::string expandMacroText(const std::string& t) {
   std::string out;
   out.reserve(t.size());

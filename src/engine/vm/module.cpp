@@ -161,6 +161,83 @@ bool readImage(std::string_view bytes, ModuleImage& m) {
   for (auto& f : m.funcs)
     if (!inFuncs(f.parent) || f.symbol < -1 || f.symbol >= (int32_t)nsym || f.paramCount > f.localCount)
       return false;
+  return verifyImage(m);
+}
+
+bool verifyImage(const ModuleImage& m, std::string* why) {
+  auto fail = [&](size_t fi, size_t at, const char* what) {
+    if (why) *why = "function " + std::to_string(fi) + " at " + std::to_string(at) + ": " + what;
+    return false;
+  };
+  for (size_t fi = 0; fi < m.funcs.size(); ++fi) {
+    const FuncImage& f = m.funcs[fi];
+    const std::string& c = f.code;
+    auto u8 = [&](size_t p) { return (uint32_t)(uint8_t)c[p]; };
+    auto u16 = [&](size_t p) { return u8(p) | u8(p + 1) << 8; };
+    auto u32 = [&](size_t p) { return u16(p) | u16(p + 2) << 16; };
+    std::vector<bool> start(c.size() + 1, false);
+    std::vector<std::pair<size_t, uint32_t>> jumps;
+    bool isBlock = (f.flags & kFuncBlock) != 0;
+    size_t p = 0;
+    while (p < c.size()) {
+      start[p] = true;
+      uint8_t b = (uint8_t)c[p];
+      if (b >= (uint8_t)Op::Count_) return fail(fi, p, "unknown opcode");
+      Op op = (Op)b;
+      size_t n = 0;
+      if (op == Op::MAKEBLOCK) {
+        if (c.size() - p < 5) return fail(fi, p, "truncated");
+        n = 4 + 2 * (size_t)u16(p + 3);
+      } else {
+        n = (size_t)kOperandBytes[b];
+      }
+      if (c.size() - p - 1 < n) return fail(fi, p, "truncated");
+      size_t q = p + 1;
+      switch (op) {
+        case Op::PUSHLOCAL: case Op::POPLOCAL: case Op::PUSHLOCALREF:
+          if (u16(q) < 1 || u16(q) > f.localCount) return fail(fi, p, "local out of range");
+          break;
+        case Op::PUSHOUTER: case Op::POPOUTER: case Op::PUSHOUTERREF:
+          if (u16(q) < 1 || u16(q) > f.captureCount) return fail(fi, p, "outer out of range");
+          break;
+        case Op::PUSHSTATIC: case Op::POPSTATIC: case Op::PUSHSTATICREF:
+          if (u16(q) < 1 || u16(q) > m.staticCount) return fail(fi, p, "static out of range");
+          break;
+        case Op::PUSHCONST:
+          if (u16(q) >= f.consts.size()) return fail(fi, p, "constant out of range");
+          break;
+        case Op::PUSHFUNCSYM: case Op::PUSHMEMVAR: case Op::POPMEMVAR: case Op::PUSHMEMVARREF:
+        case Op::PUSHFIELD: case Op::POPFIELD: case Op::PUSHVAR: case Op::POPVAR: case Op::PUSHVARREF:
+        case Op::PUSHALIASED: case Op::POPALIASED: case Op::PRIVATE: case Op::PUBLIC:
+        case Op::CALL: case Op::CALLV: case Op::SEND: case Op::SENDV: case Op::PARAMETER:
+          if (u16(q) >= m.symbols.size()) return fail(fi, p, "symbol out of range");
+          break;
+        case Op::JUMP: case Op::JUMPFALSE: case Op::JUMPTRUE: case Op::SEQEND: case Op::ALWAYSBEGIN:
+          jumps.emplace_back(p, u32(q));
+          break;
+        case Op::SEQBEGIN:
+          if (u32(q) != 0xFFFFFFFFu) jumps.emplace_back(p, u32(q));
+          break;
+        case Op::MAKEBLOCK: {
+          uint32_t bf = u16(q), nc = u16(q + 2);
+          if (bf >= m.funcs.size() || !(m.funcs[bf].flags & kFuncBlock) || m.funcs[bf].captureCount != nc)
+            return fail(fi, p, "bad block");
+          for (uint32_t k = 0; k < nc; ++k) {
+            uint32_t src = u16(q + 4 + 2 * k);
+            bool ok = (src & 0x8000) ? isBlock && (src & 0x7FFF) >= 1 && (src & 0x7FFF) <= f.captureCount
+                                     : src >= 1 && src <= f.localCount;
+            if (!ok) return fail(fi, p, "bad capture");
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      p = q + n;
+    }
+    for (auto& [at, to] : jumps)
+      if (to >= c.size() || !start[to]) return fail(fi, at, "jump target");
+  }
   return true;
 }
 

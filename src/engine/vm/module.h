@@ -132,8 +132,15 @@ struct ModuleImage {
 };
 
 std::string writeImage(const ModuleImage& m);
-// False for anything that is not a well-formed image (never throws).
+// False for anything that is not a well-formed image (never throws). The
+// code is checked with verifyImage(), so a loaded image never makes the VM
+// index outside its tables.
 bool readImage(std::string_view bytes, ModuleImage& m);
+// Checks every function's code: known opcodes, operands inside the code,
+// jumps to instruction starts, local/outer/static/symbol/constant indexes in
+// range, MAKEBLOCK naming a block function with matching captures. Stack
+// depth is not checked: the VM guards its own stack.
+bool verifyImage(const ModuleImage& m, std::string* why = nullptr);
 
 // Opcodes, from opcodes.def.
 enum class Op : uint8_t {

@@ -47,7 +47,12 @@ struct Module {
   std::vector<Symbol*> boundHere;       // global symbols whose func we set
   Value statics;                        // array 1..staticCount
   bool isMacro = false;
+  uint64_t serial = 0;          // unique per load
 };
+// The module whose code called the running native function (0 = none), and
+// whether a module of that serial is still loaded.
+uint64_t callerModuleSerial();
+bool moduleSerialLoaded(uint64_t serial);
 void moduleAddRef(Module* m);
 void moduleRelease(Module* m);
 
@@ -123,8 +128,11 @@ struct VmState {
   int errorDepth = 0;
   int errorLevel = 0;
   char* stackLimit = nullptr;   // C++ stack address below which we refuse to recurse
+  char* stackLimitNormal = nullptr;  // the same outside error handlers (leaves them room)
 };
-VmState& vm();
+VmState& vmCreate();
+extern VmState* g_vmState;
+inline VmState& vm() { return g_vmState ? *g_vmState : vmCreate(); }
 
 // ---- helpers -----------------------------------------------------------------
 std::string upperName(std::string_view s);
@@ -163,6 +171,8 @@ void memvarNewPublic(Symbol* s);
 void memvarReleaseTo(size_t mark);             // drop privates above mark
 size_t memvarPrivateMark();
 void memvarClearAll();
+// RELEASE ALL [LIKE|EXCEPT skeleton]: privates made since `mark`.
+void memvarReleaseMatching(size_t mark, const std::string& skeleton, bool like);
 // Makes an existing cell (a @ argument) the value of the newest private of s.
 void memvarAdoptCell(Symbol* s, RefObj* cell);
 // Expands &name and &name. in a text with the values of memvars.

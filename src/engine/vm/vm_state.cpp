@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kStackSlots = 1u << 20;   // 16 MB of address space, touched as used
 }
 
-VmState& vm() {
+VmState* g_vmState = nullptr;
+
+VmState& vmCreate() {
   static VmState* s = [] {
     auto* st = new VmState();
     // All-zero bytes are a nil Value, so calloc gives a ready stack.
@@ -31,6 +33,7 @@ VmState& vm() {
         "ERRORSYS");
     return st;
   }();
+  g_vmState = s;
   return *s;
 }
 
@@ -50,9 +53,12 @@ static char* stackLimitFrom(char* here) {
 bool depthExceeded() {
   char probe;
   VmState& s = vm();
-  if (!s.stackLimit) s.stackLimit = stackLimitFrom(&probe);
+  if (!s.stackLimit) {
+    s.stackLimit = stackLimitFrom(&probe);
+    s.stackLimitNormal = &probe - (&probe - s.stackLimit) * 3 / 4;
+  }
   // An error handler gets some extra room so that it can report the overflow.
-  char* limit = s.stackLimit + (s.errorDepth > 0 ? 0 : (1u << 20));
+  char* limit = s.errorDepth > 0 ? s.stackLimit : s.stackLimitNormal;
   if (&probe < limit) return true;
   return s.depth > (s.errorDepth > 0 ? 200000 : 100000) || s.sp + 4096 > s.stackEnd;
 }

@@ -1,0 +1,106 @@
+// Runtime functions on table files as a whole: whether one exists, dropping
+// one with its memo file, and writing the structure of the current table to a
+// new table (plain or "structure extended").
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "rdd.h"
+#include "workarea.h"
+
+namespace xb::rdd {
+
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string withoutExt(const std::string& p) {
+  size_t slash = p.find_last_of('/');
+  size_t dot = p.find_last_of('.');
+  return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? p.substr(0, dot) : p;
+}
+
+// DBEXISTS( cTable [, cIndex ] ): the index form is false, as no index
+// driver is here.
+void fnDbExists(Ctx& c) {
+  bool ok = c.arg(1).isString() && !c.arg(1).str().empty() && !c.arg(2).isString() &&
+            exists(tablePath(c.arg(1).str(), true));
+  c.ret(Value::logical(ok));
+}
+
+// DBDROP( cTable [, cIndex ] ): erases the table and its memo file.
+void fnDbDrop(Ctx& c) {
+  bool ok = false;
+  if (c.arg(1).isString() && !c.arg(1).str().empty() && !c.arg(2).isString()) {
+    std::string p = tablePath(c.arg(1).str(), true);
+    ok = std::remove(p.c_str()) == 0;
+    if (ok)
+      for (const char* ext : {".dbt", ".fpt", ".DBT", ".FPT"}) std::remove((withoutExt(p) + ext).c_str());
+  }
+  c.ret(Value::logical(ok));
+}
+
+void fnDbTableExt(Ctx& c) { c.ret(Value::string(".dbf")); }
+
+bool createLike(WorkArea& a, const std::string& path, std::vector<FieldDesc> fields) {
+  if (DbfTable::create(path, fields, a.table.hasMemo() ? a.table.memoKind() : memoKindOf(a.rddName))) return true;
+  raiseCreateError(a.rddName, path, errno);
+  return false;
+}
+
+// __DBCOPYSTRUCT( cFile [, aFieldNames ] )
+void fnDbCopyStruct(Ctx& c) {
+  WorkArea* a = requireArea("__DBCOPYSTRUCT");
+  if (!a || !c.arg(1).isString()) return;
+  std::vector<FieldDesc> fields;
+  ArrObj* names = arr(c.arg(2));
+  if (!names || names->items.empty()) {
+    fields = a->table.fields();
+  } else {
+    for (const Value& n : names->items) {
+      int i = n.isString() ? a->table.fieldIndex(upperText(n.str())) : -1;
+      if (i >= 0) fields.push_back(a->table.fields()[i]);
+    }
+  }
+  if (!fields.empty()) createLike(*a, tablePath(c.arg(1).str(), false), std::move(fields));
+}
+
+// __DBCOPYXSTRUCT( cFile ): a table of FIELD_NAME, FIELD_TYPE, FIELD_LEN and
+// FIELD_DEC with one record per field of the current table.
+void fnDbCopyXStruct(Ctx& c) {
+  WorkArea* a = requireArea("__DBCOPYXSTRUCT");
+  if (!a || !c.arg(1).isString()) return;
+  std::vector<FieldDesc> xs = {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
+                               {"FIELD_LEN", 'N', 3, 0},   {"FIELD_DEC", 'N', 3, 0}};
+  std::string path = tablePath(c.arg(1).str(), false);
+  if (!createLike(*a, path, xs)) return;
+  DbfTable t;
+  int os = 0;
+  if (t.open(path, false, false, os) != DbfTable::OpenStatus::Ok) return;
+  bool busy = false;
+  for (const FieldDesc& f : a->table.fields()) {
+    if (!t.append(busy)) break;
+    // A character field longer than 255 keeps its high byte in FIELD_DEC.
+    uint32_t len = f.type == 'C' ? f.len % 256 : f.len, dec = f.type == 'C' ? f.len / 256 : f.dec;
+    t.putField(0, Value::string(f.name));
+    t.putField(1, Value::string(std::string(1, f.type)));
+    t.putField(2, Value::integer(len));
+    t.putField(3, Value::integer(dec));
+  }
+  t.close();
+}
+
+const FuncDef kFileFunctions[] = {
+    {"DBEXISTS", fnDbExists},           {"DBDROP", fnDbDrop},
+    {"DBTABLEEXT", fnDbTableExt},       {"__DBCOPYSTRUCT", fnDbCopyStruct},
+    {"__DBCOPYXSTRUCT", fnDbCopyXStruct},
+};
+
+}  // namespace
+
+XB_REGISTER("rdd", kFileFunctions);
+
+}  // namespace xb::rdd
