@@ -146,7 +146,7 @@ void fnHbCstr(Ctx& c) {
   std::string out;
   switch (v.type) {
     case Type::String: return c.ret(v);
-    case Type::Integer: case Type::Double: out = ntos(v); break;
+    case Type::Integer: case Type::Double: out = numberToString(v); break;  // as STR() writes it, padded
     case Type::Date: out = dtosOf(v.u.dt.julian); break;
     case Type::Timestamp: out = tsText(v); break;
     case Type::Logical: out = v.u.l ? ".T." : ".F."; break;
