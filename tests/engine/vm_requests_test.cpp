@@ -1,6 +1,7 @@
 // Break and quit requests across native frames, the error-handler limit and
 // the recursion limit.
 #include "vm_test_support.h"
+#include <unistd.h>
 
 namespace xb {
 namespace {
@@ -103,5 +104,41 @@ TEST(VmRequests, ErrorBlockValueSubstitutesTheResult) {
   EXPECT_EQ(out, "\n        99         99         99");
 }
 
+TEST(VmRequests, SequenceWithBlockIsTheHandlerOnlyInsideIt) {
+  std::string out = runText(
+      "function f()\n local e, bOuter := {| x | Break( 'outer' ) }\n"
+      " ErrorBlock( bOuter )\n"
+      " begin sequence with {| x | Break( x:operation ) }\n"
+      "  ? 1 + 'a'\n"
+      " recover using e\n"
+      "  ? 'inner', e, ErrorBlock() == bOuter\n"
+      " end sequence\n"
+      " begin sequence with {| x | 5 }\n"
+      "  ? 'substituted', 2 * 'b'\n"
+      " end sequence\n"
+      " ? 'after', ErrorBlock() == bOuter\n return nil\n");
+  EXPECT_EQ(out, "\ninner + .T.\nsubstituted          5\nafter .T.");
+}
+
 }  // namespace
 }  // namespace xb
+
+namespace xb::test {
+// A field write that fails and breaks leaves the statement at once: the next
+// statement of the sequence does not run.
+TEST(VmRequests, BreakFromAFieldWriteLeavesTheStatement) {
+  std::string table = "/tmp/lk_vm_field_" + std::to_string(::getpid());
+  std::string out = runText(
+      "function f()\n local e\n"
+      " dbCreate( '" + table + "', { { 'NAME', 'C', 5, 0 } } )\n"
+      " use '" + table + "' alias T1\n append blank\n"
+      " begin sequence with {| x | Break( x ) }\n"
+      "  T1->NAME := 5\n"
+      "  ? 'not here'\n"
+      " recover using e\n"
+      "  ? 'caught', e:description\n"
+      " end sequence\n"
+      " close all\n ferase( '" + table + ".dbf' )\n return nil\n");
+  EXPECT_EQ(out, "\ncaught Data type error");
+}
+}  // namespace xb::test

@@ -154,6 +154,17 @@ void dropWriteBacks(Frame* f) {
   while (!wb.empty() && wb.back().frame == f) wb.pop_back();
 }
 
+// Drops sequence records down to `depth`, putting back the error block of
+// every BEGIN SEQUENCE WITH that is left.
+void seqDropTo(size_t depth) {
+  auto& q = vm().seqs;
+  while (q.size() > depth) {
+    SeqRec& r = q.back();
+    if (r.kind == SeqRec::Seq && r.hasWith) vm().errorBlock = std::move(r.savedValue);
+    q.pop_back();
+  }
+}
+
 // The next non-transparent frame at or below f.
 Frame* realFrame(Frame* f) {
   while (f && f->transparent) f = f->prev;
@@ -232,7 +243,7 @@ static void leaveFrame(Frame& f, Value* args, Value&& result) {
   VmState& s = vm();
   enumDropTo(f.enumBase);
   withDropTo(f.withBase);
-  if (s.seqs.size() > f.seqBase) s.seqs.resize(f.seqBase);
+  if (s.seqs.size() > f.seqBase) seqDropTo(f.seqBase);
   dropWriteBacks(&f);
   if (!f.transparent && f.kind != Frame::Native) memvarReleaseTo(f.privBase);
   s.top = f.prev;
@@ -616,7 +627,8 @@ static Value execute(Frame& f) {
         Symbol* sym = mod->syms[rd16(pc)];
         pc += 2;
         Value out;
-        if (rdd::fieldGet(0, sym->name, out)) { PUSH(std::move(out)); break; }
+        // a field access can raise (a data type error, say): check the request
+        if (rdd::fieldGet(0, sym->name, out)) { PUSH(std::move(out)); CHECK(); break; }
         if (!field) {
           Value* v = memvarFind(sym);
           if (v) { PUSH(*v); break; }
@@ -633,7 +645,7 @@ static Value execute(Frame& f) {
         pc += 2;
         --s.sp;
         Value v = std::move(*s.sp);
-        if (rdd::fieldPut(0, sym->name, v)) break;
+        if (rdd::fieldPut(0, sym->name, v)) { CHECK(); break; }
         if (field) {
           rtError(EG_NOVAR, 1003, sym->name.c_str(), Value(), false);
           CHECK();
@@ -685,7 +697,8 @@ static Value execute(Frame& f) {
         if (pop) {
           bool ok = rdd::fieldPut(area, sym->name, s.sp[-1]);
           s.sp[-1] = Value(); s.sp[-2] = Value(); s.sp -= 2;
-          if (!ok) { rtError(EG_NOVAR, 1003, sym->name.c_str(), Value(), false); CHECK(); }
+          if (!ok) rtError(EG_NOVAR, 1003, sym->name.c_str(), Value(), false);
+          CHECK();
         } else {
           Value out;
           if (!rdd::fieldGet(area, sym->name, out)) {
@@ -694,6 +707,7 @@ static Value execute(Frame& f) {
             CHECK();
           } else {
             s.sp[-1] = std::move(out);
+            CHECK();
           }
         }
         break;
@@ -1236,8 +1250,19 @@ static Value execute(Frame& f) {
       case Op::SEQEND: {
         uint32_t to = rd32(pc);
         pc += 4;
-        if (s.seqs.size() > f.seqBase && s.seqs.back().kind == SeqRec::Seq) s.seqs.pop_back();
+        if (s.seqs.size() > f.seqBase && s.seqs.back().kind == SeqRec::Seq) seqDropTo(s.seqs.size() - 1);
         pc = code + to;
+        break;
+      }
+      case Op::SEQWITH: {
+        Value b = std::move(*--s.sp);
+        if (s.seqs.size() > f.seqBase && s.seqs.back().kind == SeqRec::Seq && !s.seqs.back().hasWith) {
+          SeqRec& r = s.seqs.back();
+          r.hasWith = true;
+          r.savedValue = s.errorBlock;
+          r.sp = s.sp;
+          if (b.type == Type::Block) s.errorBlock = std::move(b);
+        }
         break;
       }
       case Op::ALWAYSBEGIN: {
@@ -1376,7 +1401,7 @@ static Value execute(Frame& f) {
         if (s.request == kReqBreak && !(r.addr == 0xFFFFFFFFu && r.hasAlways)) {
           uint32_t addr = r.addr;
           uint32_t after = r.after;
-          s.seqs.pop_back();
+          seqDropTo(s.seqs.size() - 1);
           Value bv = std::move(s.breakValue);
           s.breakValue = Value();
           s.request = kReqNone;
@@ -1388,7 +1413,7 @@ static Value execute(Frame& f) {
           }
           goto dispatch;
         }
-        s.seqs.pop_back();
+        seqDropTo(s.seqs.size() - 1);
         continue;
       }
       // ALWAYS code runs with the request put aside, then resumes it.

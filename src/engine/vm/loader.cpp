@@ -43,6 +43,10 @@ void stackUse(Op op, const uint8_t* p, int& need, int& effect) {
     case Op::PUSHVARARGS:
       effect = 1;
       return;
+    case Op::SEQWITH:
+      need = 1;
+      effect = -1;
+      return;
     case Op::POPLOCAL: case Op::POPOUTER: case Op::POPSTATIC: case Op::POPMEMVAR: case Op::POPFIELD:
     case Op::POPVAR: case Op::PRIVATEMACRO: case Op::PUBLICMACRO: case Op::JUMPFALSE:
     case Op::JUMPTRUE: case Op::RETVALUE: case Op::WITHOBJSTART:
@@ -475,13 +479,13 @@ Value hrbRun(const Value& image, const Value* args, int n) {
     Symbol* g = m->syms[i];
     bool ok = g->func || ((g->native || g->closure) && !(g->scope & kScopeStatic));
     if (!ok) {
-      unloadModule(m);
-      moduleRelease(m);
       ErrorSpec e;
       e.genCode = EG_ARG;
       e.subCode = 6101;
       e.description = "Unknown or unregistered function symbol";
-      e.operation = ms.name;
+      e.operation = ms.name;   // copied before the module goes
+      unloadModule(m);
+      moduleRelease(m);
       return raiseError(e);
     }
   }

@@ -108,6 +108,7 @@ struct SeqRec {
   Value* sp = nullptr;          // stack depth to restore
   size_t enumDepth = 0, withDepth = 0;
   bool hasAlways = false;       // Seq: an ALWAYS clause belongs to it
+  bool hasWith = false;         // Seq: BEGIN SEQUENCE WITH: errorBlock saved in savedValue
   uint32_t after = 0;           // offset after the opening instruction
   int savedReq = 0;             // Resume: the request to resume
   Value savedValue;

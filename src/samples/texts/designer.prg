@@ -157,6 +157,9 @@ function Main()
    ActProps( oWnd )
 
    oWnd:move( 0, 0 )
+   // modal from the moment it shows: exec() on a window already shown would
+   // leave the workbench behind it open to clicks
+   oWnd:setWindowModality( 2 )
    oWnd:showMaximized()
    oWnd:exec()
 

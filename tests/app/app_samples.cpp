@@ -1,0 +1,216 @@
+// Every tutorial and sample run through the runner offscreen, the modal
+// dialogs they open answered and inspected as a user sees them.
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+
+#include "samples/samples.h"
+#include "workbench_fixture.h"
+
+namespace lk::test {
+namespace {
+
+std::string sampleText(const std::string& name) {
+  for (const xb::app::SampleText* t = xb::app::sampleTexts(); t->name; ++t)
+    if (name == t->name) return std::string(t->bytes, t->size);
+  ADD_FAILURE() << "no text " << name;
+  return "";
+}
+
+// The header and samples written into the test's directory, as at start.
+class Samples : public WorkbenchTest {
+ protected:
+  void SetUp() override {
+    WorkbenchTest::SetUp();
+    xb::app::buildFiles();
+  }
+  void runSample(const std::string& name) { run(sampleText(name)); }
+};
+
+// A dialog seen by a step: what the tests compare.
+struct Shown {
+  std::string title;
+  QSize size;
+  std::vector<std::string> captions;   // push buttons, in child order
+};
+Shown shown(QWidget* w) {
+  Shown s{w->windowTitle().toStdString(), w->size(), {}};
+  for (auto* b : w->findChildren<QPushButton*>()) s.captions.push_back(b->text().toStdString());
+  return s;
+}
+// Records the dialog and closes it.
+std::function<bool(QWidget*)> record(Shown& into) {
+  return [&into](QWidget* w) {
+    into = shown(w);
+    return w->close();
+  };
+}
+
+TEST_F(Samples, TutorialsShowTheirBoxesAndWindow) {
+  ModalDriver driver;
+  driver.press("OK");
+  runSample("tutor01.prg");
+  ASSERT_EQ(driver.seen().size(), 1u) << describe(driver.seen());
+  EXPECT_EQ(driver.seen()[0].text, "Hello world from Lumenkite");
+
+  // tutor02's window is shown before its ON INIT box; it is closed once
+  // the box is answered and the window's own modal run has begun.
+  ModalDriver second;
+  second.press("OK");
+  QPointer<QWidget> window;
+  bool found = false;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (auto* t : QApplication::topLevelWidgets())
+      if (t->windowTitle() == "My window" && t->isVisible()) {
+        window = t;
+        found = true;
+        EXPECT_TRUE(t->isMaximized());
+      }
+    if (window && second.done() && !QApplication::activeModalWidget() && window->isVisible())
+      window->close();
+  });
+  closer.start();
+  runSample("tutor02.prg");
+  ASSERT_EQ(second.seen().size(), 1u) << describe(second.seen());
+  EXPECT_EQ(second.seen()[0].text, "Press back in your device to exit");
+  EXPECT_TRUE(found) << "no window titled My window";
+}
+
+TEST_F(Samples, DialogFolderAndBrowse) {
+  Shown dlg, okBox;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      dlg = shown(w);
+      for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == "Ok") b->click();   // its box comes next
+      return true;
+    });
+    driver.press("OK").press("Cancel");
+    runSample("dialog.prg");
+    EXPECT_TRUE(driver.done()) << describe(driver.seen());
+    ASSERT_GE(driver.seen().size(), 2u);
+    EXPECT_EQ(driver.seen()[1].text, "Ok!");
+  }
+  EXPECT_EQ(dlg.title, "Lumenkite");
+  EXPECT_EQ(dlg.size, QSize(400, 300));
+  EXPECT_EQ(dlg.captions, (std::vector<std::string>{"Ok", "Cancel"}));
+
+  std::vector<std::string> tabs;
+  Shown folder;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      folder = shown(w);
+      if (auto* t = w->findChild<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) tabs.push_back(t->tabText(i).toStdString());
+      return w->close();
+    });
+    runSample("folder.prg");
+  }
+  EXPECT_EQ(folder.title, "A folder");
+  EXPECT_EQ(folder.size, QSize(400, 400));
+  EXPECT_EQ(tabs, (std::vector<std::string>{"One", "Two", "Three"}));
+
+  std::vector<std::string> headers, cells;
+  Shown browse;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      browse = shown(w);
+      auto* v = w->findChild<QTableView*>();
+      if (!v || !v->model()) return false;
+      auto* m = v->model();
+      for (int c = 0; c < m->columnCount(); ++c)
+        headers.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
+      for (int r = 0; r < m->rowCount(); ++r) cells.push_back(m->index(r, 1).data().toString().toStdString());
+      return w->close();
+    });
+    runSample("browse.prg");
+    EXPECT_FALSE(driver.failed());
+  }
+  EXPECT_EQ(browse.title, "A browse");
+  EXPECT_EQ(browse.size, QSize(500, 400));
+  EXPECT_EQ(headers, (std::vector<std::string>{"Header1", "Header2", "Header3", "Header4"}));
+  EXPECT_EQ(cells, (std::vector<std::string>{"Row1-Col2", "Row2-Col2", "Row3-Col2"}));
+}
+
+TEST_F(Samples, ControlsBrowsesTheTableAndReportsItsValues) {
+  run("function Main()\n"
+      "dbCreate( 'test', { { 'FIRST', 'C', 10, 0 }, { 'LAST', 'C', 10, 0 } } )\n"
+      "use test\n"
+      "dbAppend(); field->first := 'Ann'; field->last := 'Lee'\n"
+      "dbAppend(); field->first := 'Bob'; field->last := 'Ray'\n"
+      "use\n"
+      "return nil\n");
+  Shown dlg;
+  int rows = -1;
+  std::string firstCell;
+  ModalDriver driver;
+  driver.step([&](QWidget* w) {
+    dlg = shown(w);
+    if (auto* v = w->findChild<QTableView*>(); v && v->model()) {
+      rows = v->model()->rowCount();
+      firstCell = v->model()->index(0, 0).data().toString().trimmed().toStdString();
+    }
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == "Ok") b->click();
+    return true;
+  });
+  driver.press("OK").press("OK").press("OK").press("Cancel");
+  runSample("controls.prg");
+  EXPECT_TRUE(driver.done()) << describe(driver.seen());
+  EXPECT_EQ(dlg.title, "A Dialog with controls");
+  EXPECT_EQ(dlg.size, QSize(1024, 670));
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(firstCell, "Ann");
+  ASSERT_GE(driver.seen().size(), 4u) << describe(driver.seen());
+  EXPECT_EQ(driver.seen()[1].text, "");
+  EXPECT_EQ(driver.seen()[2].text, "Item 1");
+  EXPECT_EQ(driver.seen()[3].text, ".T.");
+}
+
+TEST_F(Samples, ControlsWithoutTheTableStopsBeforeItsDialog) {
+  ModalDriver driver;
+  driver.press("OK");
+  runSample("controls.prg");
+  ASSERT_EQ(driver.seen().size(), 1u) << describe(driver.seen());
+  EXPECT_NE(driver.seen()[0].title, "A Dialog with controls");
+  EXPECT_NE(driver.seen()[0].text.find("Open error"), std::string::npos) << driver.seen()[0].text;
+}
+
+TEST_F(Samples, ConsoleWritesItsLinesOrReportsTheMissingPane) {
+  auto* pane = new QTextEdit();
+  xb::app::state().oConsole = xb::qt::wrap(pane);
+  runSample("console.prg");
+  QString want;
+  for (int n = 1; n <= 10; ++n) want += QString::number(n) + "\n";
+  EXPECT_EQ(pane->toPlainText(), want);
+  delete pane;
+
+  xb::app::resetState();
+  ModalDriver driver;
+  driver.press("OK");
+  runSample("console.prg");
+  ASSERT_EQ(driver.seen().size(), 1u) << describe(driver.seen());
+  EXPECT_NE(driver.seen()[0].text.find("TOPLAINTEXT"), std::string::npos) << driver.seen()[0].text;
+}
+
+TEST_F(Samples, UnfinishedDesignerDoesNotCompile) {
+  ModalDriver driver;
+  driver.press("OK");
+  runSample("tdesign.prg");
+  ASSERT_EQ(driver.seen().size(), 1u) << describe(driver.seen());
+  EXPECT_EQ(driver.seen()[0].text, "Error in code");
+}
+
+}  // namespace
+}  // namespace lk::test
