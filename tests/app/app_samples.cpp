@@ -9,6 +9,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QScreen>
+#include <QLayout>
 
 #include "samples/samples.h"
 #include "workbench_fixture.h"
@@ -202,6 +205,136 @@ TEST_F(Samples, ConsoleWritesItsLinesOrReportsTheMissingPane) {
   runSample("console.prg");
   ASSERT_EQ(driver.seen().size(), 1u) << describe(driver.seen());
   EXPECT_NE(driver.seen()[0].text.find("TOPLAINTEXT"), std::string::npos) << driver.seen()[0].text;
+}
+
+// A window shown before its modal run (shown maximised, then exec) is not
+// the active modal widget; this finds it by title once nothing modal is up
+// and runs `fn` on it once, from the event loop so boxes it opens are
+// answered by the modal driver.
+class WindowDriver {
+ public:
+  WindowDriver(std::string title, std::function<void(QWidget*)> fn) : title_(std::move(title)), fn_(std::move(fn)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (ran_ || QApplication::activeModalWidget()) return;
+      for (auto* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->windowTitle().toStdString() == title_) {
+          ran_ = true;
+          QPointer<QWidget> w(t);
+          QTimer::singleShot(0, [this, w] {
+            if (w) fn_(w.data());
+            if (w) w->close();
+          });
+          return;
+        }
+    });
+    timer_.start();
+  }
+  bool ran() const { return ran_; }
+
+ private:
+  std::string title_;
+  std::function<void(QWidget*)> fn_;
+  QTimer timer_;
+  bool ran_ = false;
+};
+
+TEST_F(Samples, ToolBarLayoutAndLayouts) {
+  QSize size;
+  std::string title = "-";
+  QSize icons;
+  int toolButtons = -1;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      size = w->size();
+      title = w->windowTitle().toStdString();
+      if (auto* bar = w->findChild<QToolBar*>()) {
+        icons = bar->iconSize();
+        toolButtons = bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size();
+      }
+      return w->close();
+    });
+    runSample("toolbar.prg");
+    EXPECT_TRUE(driver.done()) << describe(driver.seen());
+  }
+  EXPECT_EQ(size, QApplication::primaryScreen()->availableGeometry().size());
+  EXPECT_EQ(title, "");
+  EXPECT_EQ(icons, QSize(80, 80));
+  EXPECT_GE(toolButtons, 1);   // the bar keeps an extension button of its own besides
+
+  std::string editorClass;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      title = w->windowTitle().toStdString();
+      if (w->layout() && w->layout()->count() == 1 && w->layout()->itemAt(0)->widget())
+        editorClass = w->layout()->itemAt(0)->widget()->metaObject()->className();
+      return w->close();
+    });
+    runSample("layout.prg");
+    EXPECT_TRUE(driver.done()) << describe(driver.seen());
+  }
+  EXPECT_EQ(title, "");
+  EXPECT_FALSE(editorClass.empty()) << "the layout holds no single editor";
+
+  Shown mock;
+  std::vector<std::string> tabs;
+  {
+    ModalDriver driver;
+    driver.step([&](QWidget* w) {
+      mock = shown(w);
+      if (auto* t = w->findChild<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) tabs.push_back(t->tabText(i).toStdString());
+      return w->close();
+    });
+    runSample("layouts.prg");
+    EXPECT_TRUE(driver.done()) << describe(driver.seen());
+  }
+  EXPECT_EQ(mock.title, "Layouts");
+  // screen-sized, or wider where its columns' minimum widths need more
+  const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(mock.size.height(), screen.height());
+  EXPECT_GE(mock.size.width(), screen.width());
+  EXPECT_EQ(tabs, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(mock.captions, (std::vector<std::string>{"Clear", "Forms designer", "", "", "New", "Open", "Save", "Close",
+                                                     "Copy", "Paste", "Run", "Setup", "Exit"}));
+}
+
+TEST_F(Samples, ListLoaderLoadsOnceAndCopiesClickedItems) {
+  int afterOne = -1, afterTwo = -1, copied = -1;
+  std::string first, copy;
+  WindowDriver window("Lumenkite ListBox", [&](QWidget* w) {
+    auto press = [w](const char* caption) {
+      for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == caption) return b->click();
+      ADD_FAILURE() << "no button " << caption;
+    };
+    auto lists = w->findChildren<QListWidget*>();
+    if (lists.size() != 2) return ADD_FAILURE() << "lists: " << lists.size();
+    press("Carga 2");
+    QListWidget* left = lists[0]->count() ? lists[0] : lists[1];
+    QListWidget* right = left == lists[0] ? lists[1] : lists[0];
+    afterOne = left->count();
+    press("Carga 2");
+    afterTwo = left->count();
+    if (afterTwo == 0) return;
+    first = left->item(0)->text().toStdString();
+    for (int i = 0; i < 2; ++i)
+      QTest::mouseClick(left->viewport(), Qt::LeftButton, {}, left->visualItemRect(left->item(0)).center());
+    copied = right->count();
+    if (copied > 0) copy = right->item(0)->text().toStdString();
+    press("Exit");
+  });
+  ModalDriver boxes;   // answers (and records) any unexpected box
+  runSample("list0.prg");
+  EXPECT_TRUE(window.ran());
+  EXPECT_TRUE(boxes.seen().empty()) << describe(boxes.seen());
+  EXPECT_EQ(afterOne, 7);   // the seven lines of tutor01.prg
+  EXPECT_EQ(afterTwo, afterOne);
+  EXPECT_EQ(first, "#include \"Lumenkite.ch\"" + std::string(79 - 23, ' '));
+  EXPECT_EQ(copied, 2);
+  EXPECT_EQ(copy, first);
 }
 
 TEST_F(Samples, UnfinishedDesignerDoesNotCompile) {

@@ -189,7 +189,15 @@ void fnInt(Ctx& c) {
   if (!v.isNumber()) return argError(c, 1090);
   if (v.isInteger()) return c.ret(v);
   double t = std::trunc(v.u.d);
-  if (std::fabs(t) < 9.0e18) return c.ret(Value::integer((int64_t)t, v.width));
+  // The result keeps the width of its operand; a double without an explicit
+  // width shows its integer part in at least ten places.
+  uint16_t width = v.width;
+  if (width == 0) {
+    char buf[400];
+    int digits = std::snprintf(buf, sizeof buf, "%.0f", t);
+    width = (uint16_t)std::max(10, digits);
+  }
+  if (std::fabs(t) < 9.0e18) return c.ret(Value::integer((int64_t)t, width));
   c.ret(Value::number(t, v.width, 0));
 }
 
