@@ -135,10 +135,8 @@ TEST_F(FormsDesigner, RecordsASliderReleaseButNotAKey) {
                 "\r\n@   34,    0 SAY oSay PROMPT cPrompt ; \r\n" + pad + "OF oWnd \r\n\x1a");
 }
 
-// A separator is saved as a bar button's block. Disabled: under the runner
-// the bar answers addSeparator with "No exported method" (a binding fault;
-// the same call works from lkrun --qt).
-TEST_F(FormsDesigner, DISABLED_SavesASeparatorAsABarButtonBlock) {
+// A separator is saved as a bar button's block.
+TEST_F(FormsDesigner, SavesASeparatorAsABarButtonBlock) {
   const std::string pad(14, ' ');
   ModalDriver driver;
   runDesigner([](Designer& d) {

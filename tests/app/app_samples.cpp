@@ -1,6 +1,10 @@
 // Every tutorial and sample run through the runner offscreen, the modal
 // dialogs they open answered and inspected as a user sees them.
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -335,6 +339,91 @@ TEST_F(Samples, ListLoaderLoadsOnceAndCopiesClickedItems) {
   EXPECT_EQ(first, "#include \"Lumenkite.ch\"" + std::string(79 - 23, ' '));
   EXPECT_EQ(copied, 2);
   EXPECT_EQ(copy, first);
+}
+
+// SetUp has written the files once already; these runs write them again.
+TEST_F(Samples, BuildFilesWritesTheFourteenTextsAndSkipsWhatItCannotWrite) {
+  const auto& names = xb::app::sampleFileNames();
+  ASSERT_EQ(names.size(), 14u);
+  for (const auto& e : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(e.path());
+  writeFile(dir() / "tutor01.prg", "edited by the user");
+  xb::app::buildFiles();
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir())) found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> want(names.begin(), names.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(found, want);
+  for (const auto& n : names) {
+    SCOPED_TRACE(n);
+    std::string bytes = readFile(dir() / n);
+    EXPECT_EQ(bytes, sampleText(n) + "\x1a");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\n\x1a");
+  }
+
+  // a name that cannot be written (a folder stands there) is skipped in
+  // silence and the rest are still written
+  for (const auto& e : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(e.path());
+  std::filesystem::create_directory(dir() / names[0]);
+  ModalDriver driver;
+  xb::app::buildFiles();
+  QApplication::processEvents();
+  EXPECT_TRUE(driver.seen().empty()) << describe(driver.seen());
+  EXPECT_TRUE(std::filesystem::is_directory(dir() / names[0]));
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(std::filesystem::is_regular_file(dir() / names[i])) << names[i];
+}
+
+// The header's bound controls as a user meets them: a checked box cleared by
+// a click runs its change action once, a typed character reaches the GET's
+// variable at once, the combo box starts on its variable's item and writes
+// nothing until another is picked, the list box binds only its first row.
+TEST_F(Samples, HeaderControlsBindTheirVariables) {
+  const std::string script =
+      "#include \"Lumenkite.ch\"\n"
+      "function Main()\n"
+      "local oDlg, oGet, cGet := 'ab', oChk, lOn := .T., nRuns := 0, oCbx, cItem := 'Item 2'\n"
+      "local oCbx2, cOther := 'none', oLbx, cList := 'Item 2', a := { 'Item 1', 'Item 2', 'Item 3' }\n"
+      "DEFINE DIALOG oDlg TITLE 'bound'\n"
+      "@ 10, 10 GET oGet VAR cGet OF oDlg\n"
+      "@ 40, 10 CHECKBOX oChk VAR lOn PROMPT 'Test' OF oDlg ON CHANGE nRuns++\n"
+      "@ 70, 10 COMBOBOX oCbx VAR cItem ITEMS a OF oDlg\n"
+      "@ 70, 200 COMBOBOX oCbx2 VAR cOther ITEMS a OF oDlg\n"
+      "@ 100, 10 LISTBOX oLbx VAR cList ITEMS a OF oDlg\n"
+      "oGet:connect( 'returnPressed()', {|| MsgInfo( cGet ) } )\n"
+      "ACTIVATE DIALOG oDlg CENTERED\n"
+      "MsgInfo( cGet + '|' + CValToChar( lOn ) + '|' + hb_ntos( nRuns ) + '|' + cItem + '|' + cOther + '|' + cList )\n"
+      "return nil\n";
+  int combo = -1, other = -1, row = -1;
+  bool checked = false;
+  ModalDriver driver;
+  driver.step([&](QWidget* w) {
+    auto* get = w->findChild<QLineEdit*>();
+    auto* chk = w->findChild<QCheckBox*>();
+    auto combos = w->findChildren<QComboBox*>();
+    auto* list = w->findChild<QListWidget*>();
+    if (!get || !chk || combos.size() != 2 || !list) return false;
+    checked = chk->isChecked();
+    combo = combos[0]->currentIndex();
+    other = combos[1]->currentIndex();
+    row = list->currentRow();
+    list->setCurrentRow(2);
+    QTest::keyClick(get, Qt::Key_End);
+    QTest::keyClick(get, 'c');
+    QTest::keyClick(get, Qt::Key_Return);   // its box shows the variable already written
+    chk->click();
+    return true;
+  });
+  driver.press("OK").close().press("OK");
+  run(script);
+  EXPECT_TRUE(driver.done()) << describe(driver.seen());
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(combo, 1);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(row, 1);
+  ASSERT_GE(driver.seen().size(), 3u) << describe(driver.seen());
+  EXPECT_EQ(driver.seen()[1].text, "abc");
+  EXPECT_EQ(driver.seen().back().text, "abc|.F.|1|Item 2|none|Item 2");
 }
 
 TEST_F(Samples, UnfinishedDesignerDoesNotCompile) {

@@ -86,6 +86,49 @@ TEST(CommandHeader, ExpandsEachCommandIntoItsSteps) {
   for (const auto& c : cases) EXPECT_EQ(expand(c.line), c.expansion) << c.line;
 }
 
+// The controls' clauses written out of order, in lower case, or in their
+// other spellings; each expands into its steps as written in the header.
+TEST(CommandHeader, ExpandsControlClausesInAnyOrder) {
+  const Case cases[] = {
+      {"? 'a'", "ConsoleOut( { \"a\" } )\n"},
+      {"@ 1, 2 GET oGet VAR cV SIZE 5, 6 OF oDlg",
+       "oGet := QLineEdit( oDlg )\noGet:setText( IfNil( cV, \"\" ) )\noGet:move( 2, 1 )\n"
+       "oGet:resize( IfNil( 5, 80 ), IfNil( 6, 30 ) )\n"
+       "oGet:connect( \"textChanged(QString)\", {| cLkText | cV := cLkText } )\n"},
+      {"@ 1, 2 BUTTON oB SIZE 5, 6 ACTION Foo() OF oDlg PROMPT \"p\"",
+       "oB := QPushButton( oDlg )\noB:setText( IfNil( \"p\", \"\" ) )\noB:move( 2, 1 )\n"
+       "oB:connect( \"clicked()\", {|| Foo() } )\noB:resize( IfNil( 5, 80 ), IfNil( 6, 30 ) )\n"},
+      {"@ 1, 2 image oI OF oDlg SIZE 3, 4 FILE \"a.png\"",
+       "oI := QLabel( oDlg )\noI:move( 2, 1 )\noI:resize( 3, 4 )\noI:setPixmap( QPixmap( \"a.png\" ) )\n"
+       "oI:setStyleSheet( \"border: 1px solid blue;\" )\n"},
+      {"@ 1, 2 IMAGE oI SIZE 3, 4",
+       "oI := QLabel( )\noI:move( 2, 1 )\noI:resize( 3, 4 )\noI:setPixmap( QPixmap( ) )\n"
+       "oI:setStyleSheet( \"border: 1px solid blue;\" )\n"},
+      {"@ 3, 4 TREEVIEW oTV OF oDlg",
+       "oTV := QTreeView( oDlg )\noTV:resize( IfNil(, 80 ), IfNil(, 30 ) )\noTV:move( 4, 3 )\n"},
+      {"@ 5, 6 SLIDER oS OF oDlg HORIZONTAL SIZE 30, 90",
+       "oS := iif( .T., QSlider( 1, oDlg ), QSlider( oDlg ) )\n"
+       "oS:resize( IfNil( 30, 80 ), IfNil( 90, 30 ) )\noS:move( 6, 5 )\n"},
+      {"@ 1, 2 FOLDER oFld PROMPTS 'a', 'b' OF oDlg",
+       "oFld := QTabWidget( oDlg )\noFld:resize( IfNil(, 80 ), IfNil(, 30 ) )\n"
+       "AEval( { \"a\", \"b\" }, {| cLkPage | oFld:addTab( QWidget(), cLkPage ) } )\noFld:move( 2, 1 )\n"},
+      {"@ 1, 2 FOLDER oFld OF oDlg PROMPTS 'a' SIZE 3, 4",
+       "oFld := QTabWidget( oDlg )\noFld:resize( IfNil( 3, 80 ), IfNil( 4, 30 ) )\n"
+       "AEval( { \"a\" }, {| cLkPage | oFld:addTab( QWidget(), cLkPage ) } )\noFld:move( 2, 1 )\n"},
+      // READONLY and NO MODIFY are accepted and change nothing
+      {"@ 1, 2 RICHEDIT oR OF oDlg READONLY",
+       "oR := QTextEdit( oDlg )\noR:resize( IfNil(, 80 ), IfNil(, 80 ) )\noR:move( 2, 1 )\n"
+       "oR:setAcceptRichText( .T. )\n"},
+      {"@ 1, 2 RICHEDIT oR NO MODIFY",
+       "oR := QTextEdit( )\noR:resize( IfNil(, 80 ), IfNil(, 80 ) )\noR:move( 2, 1 )\n"
+       "oR:setAcceptRichText( .T. )\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand(c.line), c.expansion) << c.line;
+  // the binding still names the variable when VAR comes last
+  std::string cbx = expand("@ 1, 2 COMBOBOX oC ITEMS a OF oDlg VAR c");
+  EXPECT_NE(cbx.find("{| cLkText | c := cLkText }"), std::string::npos) << cbx;
+}
+
 TEST(CommandHeader, LeavesLinesItDoesNotFitToTheLanguage) {
   // DIAL is not DIALOG: the line reaches the compiler as written
   EXPECT_EQ(expand("DEFINE DIAL oDlg"), "DEFINE DIAL oDlg\n");

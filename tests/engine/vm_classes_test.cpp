@@ -74,3 +74,15 @@ TEST(VmClasses, ObjectsAreArraysWithAClass) {
 
 }  // namespace
 }  // namespace xb
+
+namespace xb::test {
+// A static function of the module with a message's name does not hide the
+// message from sends.
+TEST(VmClasses, StaticFunctionDoesNotHideAMessageOfTheSameName) {
+  std::string out = runText(
+      "function f()\n local o := ErrorNew()\n o:description := 'd'\n"
+      " ? o:description, Description()\n return nil\n"
+      "static function Description()\n return 'static'\n");
+  EXPECT_EQ(out, "\nd static");
+}
+}  // namespace xb::test

@@ -975,7 +975,7 @@ static Value execute(Frame& f) {
       }
       case Op::SEND: case Op::SENDV: {
         bool var = (Op)pc[-1] == Op::SENDV;
-        Symbol* msg = mod->syms[rd16(pc)];
+        Symbol* msg = mod->msgSyms[rd16(pc)];
         int argc = rd16(pc + 2);
         pc += 4;
         if (var) argc += varCount(s, floor, argc + 1);

@@ -341,6 +341,7 @@ Module* loadImage(std::string_view bytes, bool macro, std::string* err) {
   m->statics = newArray(m->img.staticCount);
   size_t ns = m->img.symbols.size();
   m->syms.assign(ns, nullptr);
+  m->msgSyms.assign(ns, nullptr);
   m->directFn.assign(ns, nullptr);
   for (size_t i = 0; i < ns; ++i) {
     const ModuleSymbol& ms = m->img.symbols[i];
@@ -369,6 +370,9 @@ Module* loadImage(std::string_view bytes, bool macro, std::string* err) {
       m->syms[i] = getSymbol(ms.name);
     }
   }
+  // A message is looked up by its global name even when a static function
+  // of the module has the same name.
+  for (size_t i = 0; i < ns; ++i) m->msgSyms[i] = getSymbol(m->img.symbols[i].name);
   for (Function& f : m->funcs)
     if (!f.sym) f.sym = nullptr;
   moduleAddRef(m);

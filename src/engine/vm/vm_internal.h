@@ -42,6 +42,7 @@ struct Module {
   ModuleImage img;
   std::vector<Function> funcs;
   std::vector<Symbol*> syms;            // per module symbol: the symbol to use
+  std::vector<Symbol*> msgSyms;         // per module symbol: the global symbol, for sends
   std::vector<Function*> directFn;      // per module symbol: module function to call, or null
   std::vector<Symbol*> privateSyms;     // symbols of static functions (recycled, never freed)
   std::vector<Symbol*> boundHere;       // global symbols whose func we set

@@ -680,11 +680,13 @@ return nil
 
 function SetSeparator()
 
-   PaletteButton( "Separator", oBarRowLayout, {|| AddSeparator() } )
+   PaletteButton( "Separator", oBarRowLayout, {|| PutSeparator() } )
 
 return nil
 
-static function AddSeparator()
+// Not named after the bar's own addSeparator: a message send must not meet
+// a function of the same name
+static function PutSeparator()
 
    local oBar := LatestBar()
    local o
