@@ -23,8 +23,10 @@ struct TempDir {
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
+// The table of another tool that the conformance corpus carries (the copy
+// kept in the tree).
 inline std::string fixtureTable() {
-  return std::string(LK_SOURCE_DIR) + "/../shared/conformance/rtl/data/test.dbf";
+  return std::string(LK_SOURCE_DIR) + "/tests/conformance/corpus/rtl/data/test.dbf";
 }
 
 inline std::string readFile(const std::string& p) {

@@ -99,6 +99,6 @@ TEST(RtlaValToStr, ExpressionsRebuildTheValue) {
   EXPECT_EQ(call("HB_VALTOEXP", {a}).str(), "{1, 'x\"y', {...}}");
   xb::arr(a)->items.clear();
   EXPECT_EQ(call("HB_CSTR", {D(2024, 2, 29)}).str(), "20240229");
-  EXPECT_EQ(call("HB_CSTR", {F(1.5, 1)}).str(), "1.5");
+  EXPECT_EQ(call("HB_CSTR", {F(1.5, 1)}).str(), "         1.5");   // as STR() writes it
   EXPECT_EQ(call("HB_STRTOEXP", {S("it's \"x\"")}).str(), "[it's \"x\"]");
 }

@@ -38,8 +38,7 @@ std::string themeOf(const std::string& n) {
 }
 
 void report(const char* file) {
-  std::ifstream in(std::string(LK_SOURCE_DIR) + "/../shared/reference/" + file);
-  if (!in) in.open(std::string("/work/shared/reference/") + file);
+  std::ifstream in(std::string(LK_SOURCE_DIR) + "/tests/reference/" + file);
   ASSERT_TRUE(in) << file << " not found";
   std::map<std::string, std::vector<std::string>> missing;
   int total = 0, lacking = 0;
