@@ -179,10 +179,11 @@ TEST_F(Samples, ControlsBrowsesTheTableAndReportsItsValues) {
   EXPECT_EQ(dlg.size, QSize(1024, 670));
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(firstCell, "Ann");
-  ASSERT_GE(driver.seen().size(), 4u) << describe(driver.seen());
-  EXPECT_EQ(driver.seen()[1].text, "");
-  EXPECT_EQ(driver.seen()[2].text, "Item 1");
-  EXPECT_EQ(driver.seen()[3].text, ".T.");
+  // the three boxes, in order (the dialog itself may be met again between them)
+  std::vector<std::string> boxes;
+  for (const auto& seen : driver.seen())
+    if (seen.title == "Information") boxes.push_back(seen.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"", "Item 1", ".T."})) << describe(driver.seen());
 }
 
 TEST_F(Samples, ControlsWithoutTheTableStopsBeforeItsDialog) {

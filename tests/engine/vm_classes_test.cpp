@@ -86,3 +86,13 @@ TEST(VmClasses, StaticFunctionDoesNotHideAMessageOfTheSameName) {
   EXPECT_EQ(out, "\nd static");
 }
 }  // namespace xb::test
+
+namespace xb::test {
+// TYPE() compiles its text; a call of a script function is "UI" and is not run.
+TEST(VmMacros, TypeOfTexts) {
+  std::string out = runText(
+      "function f()\n ? Type( 'f()' ), Type( \"Len( 'abc' )\" ), Type( '1 + 1' ), Type( 'x +' ), Type( 'NoVar' )\n"
+      " return nil\n");
+  EXPECT_EQ(out, "\nUI N N UE U");
+}
+}  // namespace xb::test

@@ -111,8 +111,29 @@ std::string joinItems(Ctx& c) {
 void fQOut(Ctx& c) { terminal().out(settings().eol + joinItems(c)); }
 void fQQOut(Ctx& c) { terminal().out(joinItems(c)); }
 
+// Whether a compiled macro calls a function of a script (a UDF), which TYPE()
+// reports as "UI" without evaluating the expression.
+static bool callsScriptFunction(const Module* m) {
+  for (const FuncImage& fi : m->img.funcs) {
+    const auto* code = reinterpret_cast<const uint8_t*>(fi.code.data());
+    size_t n = fi.code.size();
+    for (size_t pc = 0; pc < n;) {
+      Op op = (Op)code[pc];
+      if (op == Op::CALLSTACK) return true;
+      if ((op == Op::CALL || op == Op::CALLV) && pc + 2 < n) {
+        size_t si = code[pc + 1] | (code[pc + 2] << 8);
+        const Symbol* sym = si < m->syms.size() ? m->syms[si] : nullptr;
+        if (!sym || (!sym->native && !sym->closure)) return true;
+      }
+      pc += 1 + std::max(0, opOperandBytes(op));
+    }
+  }
+  return false;
+}
+
 // TYPE( cExpr ): the type letter of the expression's value, "U" when it
-// cannot be evaluated, "UE" when it does not compile.
+// cannot be evaluated, "UE" when it does not compile, "UI" when it calls a
+// function of a script.
 void fType(Ctx& c) {
   if (!c.arg(1).isString()) {
     argError(c, 1121);
@@ -123,6 +144,10 @@ void fType(Ctx& c) {
   Function* fn = macroFunction(c.arg(1).str(), false, err, &m);
   if (!fn) {
     c.ret(Value::string("UE"));
+    return;
+  }
+  if (callsScriptFunction(m)) {
+    c.ret(Value::string("UI"));
     return;
   }
   VmState& s = vm();
