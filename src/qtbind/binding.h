@@ -183,7 +183,7 @@ T* selfItem(Ctx& c, int kind) {
 // nil too), or a bound class name (an object of it or of a subclass). A leading
 // '?' makes the rest optional: absent or nil. "" matches no arguments.
 bool match(Ctx& c, const char* spec);
-// Constructor forms: exactly as many arguments as the spec names, no nil.
+// Constructor forms: exactly as many arguments as the form names, no nil.
 bool matchExact(Ctx& c, const char* spec);
 void fail(Ctx& c);   // the argument error, subcode 9999
 
