@@ -105,6 +105,7 @@ class Compiler {
   // ---- errors ----
   void error(int code, const std::string& a = "", const std::string& b = "", int line = -1);
   void syntaxError();
+  bool parseDimensions(std::vector<ExprP>& dims);
 
   // ---- expressions (expr_parse.cpp) ----
   ExprP parseExpr();

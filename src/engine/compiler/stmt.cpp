@@ -156,6 +156,22 @@ void Compiler::endFunction() {
 
 // ---- declarations -----------------------------------------------------------------------
 
+// dims := { "[" expr { "," expr } "]" }  -- the sizes of a declared array
+bool Compiler::parseDimensions(std::vector<ExprP>& dims) {
+  if (!acceptOp("[")) return true;
+  for (;;) {
+    dims.push_back(parseExpr());
+    if (failed_) return false;
+    if (acceptOp(",")) continue;
+    if (acceptOp("]")) {
+      if (acceptOp("[")) continue;
+      return true;
+    }
+    syntaxError();
+    return false;
+  }
+}
+
 void Compiler::localDecl(bool isStatic) {
   const char* word = isStatic ? "STATIC" : "LOCAL";
   int ln = line();
@@ -167,19 +183,7 @@ void Compiler::localDecl(bool isStatic) {
     int vl = line();
     ++pos_;
     std::vector<ExprP> dims;
-    if (acceptOp("[")) {
-      for (;;) {
-        dims.push_back(parseExpr());
-        if (failed_) return;
-        if (acceptOp(",")) continue;
-        if (acceptOp("]")) {
-          if (acceptOp("[")) continue;
-          break;
-        }
-        syntaxError();
-        return;
-      }
-    }
+    if (!parseDimensions(dims)) return;
     if (isWord("AS")) {
       ++pos_;
       if (tok().kind == Tok::Ident) ++pos_;
@@ -274,19 +278,7 @@ void Compiler::privatePublic(bool isPublic) {
       std::string name = upperName(tok().text);
       ++pos_;
       std::vector<ExprP> dims;
-      if (acceptOp("[")) {
-        for (;;) {
-          dims.push_back(parseExpr());
-          if (failed_) return;
-          if (acceptOp(",")) continue;
-          if (acceptOp("]")) {
-            if (acceptOp("[")) continue;
-            break;
-          }
-          syntaxError();
-          return;
-        }
-      }
+      if (!parseDimensions(dims)) return;
       if (isWord("AS")) {
         ++pos_;
         if (tok().kind == Tok::Ident) ++pos_;
