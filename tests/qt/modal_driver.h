@@ -120,6 +120,14 @@ class ModalDriver {
     if (busy_ || newest() != this) return;
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
+    // Act only on a dialog that stays active for a few ticks: the dialog
+    // under one that just closed is active for a moment before the next opens.
+    if (w != candidate_) {
+      candidate_ = w;
+      stableTicks_ = 1;
+      return;
+    }
+    if (++stableTicks_ < 3) return;
     if (w != last_) {
       last_ = w;
       seen_.push_back(snapshot(w));
@@ -137,7 +145,13 @@ class ModalDriver {
     QPointer<QWidget> target(w);
     QTimer::singleShot(0, [this, fn, target] {
       busy_ = false;   // before the step: it may open a modal dialog of its own
-      if (!target) return;
+      // A dialog that closed leaves the one below it active for a moment,
+      // until the code that closed it opens the next: keep the step for the
+      // dialog that is active when it runs.
+      if (!target || target.data() != QApplication::activeModalWidget()) {
+        steps_.push_front(fn);
+        return;
+      }
       if (!fn(target.data())) {
         failed_ = true;
         reject(target.data());
@@ -171,6 +185,8 @@ class ModalDriver {
   std::deque<std::function<bool(QWidget*)>> steps_;
   std::vector<SeenDialog> seen_;
   QPointer<QWidget> last_;
+  QPointer<QWidget> candidate_;
+  int stableTicks_ = 0;
   bool busy_ = false;
   bool timedOut_ = false;
   bool failed_ = false;
