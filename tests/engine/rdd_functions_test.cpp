@@ -6,6 +6,7 @@
 
 #include "rdd/rdd.h"
 #include "rdd_test_support.h"
+#include "native_call.h"
 #include "vm/api.h"
 
 using namespace xb;
@@ -13,15 +14,7 @@ using rddtest::TempDir;
 
 namespace {
 
-Value call(const char* name, std::vector<Value> args = {}) {
-  Symbol* s = findSymbol(name);
-  EXPECT_TRUE(s && s->native) << name;
-  Value ret;
-  if (!s || !s->native) return ret;
-  Ctx c(args.data(), (int)args.size(), &ret, nullptr, s);
-  s->native(c);
-  return ret;
-}
+using nativetest::call;
 
 Value str(const char* s) { return Value::string(s); }
 Value num(int64_t n) { return Value::integer(n); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native_call.h"
 #include "vm/api.h"
 
 namespace rtla {
@@ -21,22 +22,8 @@ inline Value L(bool b) { return Value::logical(b); }
 inline Value D(int y, int m, int d) { return Value::date(xb::julianFromYmd(y, m, d)); }
 inline Value Nil() { return Value(); }
 
-// A @ argument.
-struct Ref {
-  Value ref;
-  explicit Ref(Value init = Value()) { ref = Value::fromObj(xb::Type::Ref, new xb::RefObj(std::move(init))); }
-  const Value& get() const { return static_cast<xb::RefObj*>(ref.u.o)->v; }
-};
-
-inline Value call(const char* name, std::vector<Value> args = {}) {
-  xb::Symbol* s = xb::findSymbol(name);
-  EXPECT_TRUE(s && s->native) << name << " is not registered";
-  Value ret;
-  if (!s || !s->native) return ret;
-  xb::Ctx c(args.data(), (int)args.size(), &ret, nullptr, s);
-  s->native(c);
-  return ret;
-}
+using Ref = nativetest::RefCell;   // a @ argument
+using nativetest::call;
 
 // The result as text: strings as they are, other values as `?` prints them.
 inline std::string text(const Value& v) { return v.isString() ? v.str() : xb::displayString(v); }

@@ -8,28 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "native_call.h"
 #include "vm/api.h"
 
 namespace rtlb {
 
 using xb::Value;
 
-// A @ argument: the cell the function writes through.
-struct RefCell {
-  Value ref;
-  explicit RefCell(Value init = Value()) { ref = Value::fromObj(xb::Type::Ref, new xb::RefObj(std::move(init))); }
-  const Value& get() const { return static_cast<xb::RefObj*>(ref.u.o)->v; }
-};
-
-inline Value call(const char* name, std::vector<Value> args = {}) {
-  xb::Symbol* s = xb::findSymbol(name);
-  EXPECT_TRUE(s && s->native) << name << " is not registered";
-  Value ret;
-  if (!s || !s->native) return ret;
-  xb::Ctx c(args.data(), (int)args.size(), &ret, nullptr, s);
-  s->native(c);
-  return ret;
-}
+using nativetest::RefCell;
+using nativetest::call;
 
 inline Value S(const char* s) { return Value::string(s); }
 inline Value S(const std::string& s) { return Value::string(s); }
