@@ -74,14 +74,18 @@ const MethodDef kObjectMethods[] = {
 
 // ---- QWidget --------------------------------------------------------------------
 
-void newQWidget(Ctx& c) {
+// The constructor forms of a widget class: ( [oParent [, nFlags]] ).
+template <class W>
+void newWithParentAndFlags(Ctx& c) {
   ensureApp();
-  QWidget* w;
-  if (matchExact(c, "QWidget")) w = new QWidget(O<QWidget>(c, 1));
-  else if (matchExact(c, "QWidget,N")) w = new QWidget(O<QWidget>(c, 1), Qt::WindowFlags(I(c, 2)));
-  else w = new QWidget();
+  W* w;
+  if (matchExact(c, "QWidget")) w = new W(O<QWidget>(c, 1));
+  else if (matchExact(c, "QWidget,N")) w = new W(O<QWidget>(c, 1), Qt::WindowFlags(I(c, 2)));
+  else w = new W();
   c.ret(adopt(w));
 }
+
+void newQWidget(Ctx& c) { newWithParentAndFlags<QWidget>(c); }
 
 const MethodDef kWidgetMethods[] = {
     {"MOVE", [](Ctx& c) {
@@ -153,14 +157,7 @@ const MethodDef kWidgetMethods[] = {
 
 // ---- QDialog, QMessageBox, QFileDialog ------------------------------------------------
 
-void newDialog(Ctx& c) {
-  ensureApp();
-  QDialog* d;
-  if (matchExact(c, "QWidget")) d = new QDialog(O<QWidget>(c, 1));
-  else if (matchExact(c, "QWidget,N")) d = new QDialog(O<QWidget>(c, 1), Qt::WindowFlags(I(c, 2)));
-  else d = new QDialog();
-  c.ret(adopt(d));
-}
+void newDialog(Ctx& c) { newWithParentAndFlags<QDialog>(c); }
 
 const MethodDef kDialogMethods[] = {
     {"RESULT", [](Ctx& c) { SELF(QDialog) retI(c, self->result()); }},
