@@ -726,18 +726,7 @@ void Preprocessor::expand(std::vector<Token>& toks, int depth) {
   // a result may hold several statements
   for (size_t i = 0; i < toks.size(); ++i) {
     if (isOp(toks[i], ";")) {
-      size_t b = 0;
-      for (size_t k = 0; k <= toks.size(); ++k) {
-        if (k == toks.size() || isOp(toks[k], ";")) {
-          if (k > b) {
-            std::vector<Token> part(std::make_move_iterator(toks.begin() + b),
-                                    std::make_move_iterator(toks.begin() + k));
-            expand(part, depth + 1);
-            if (circular_) return;
-          }
-          b = k + 1;
-        }
-      }
+      expandStatements(toks, depth);
       return;
     }
   }
@@ -767,12 +756,17 @@ void Preprocessor::expand(std::vector<Token>& toks, int depth) {
     return;
   }
   if (!result.empty()) result.front().spaceBefore = false;
+  expandStatements(result, depth);
+}
+
+// Expands each ';'-separated statement of a token list one level deeper.
+void Preprocessor::expandStatements(std::vector<Token>& toks, int depth) {
   size_t b = 0;
-  for (size_t k = 0; k <= result.size(); ++k) {
-    if (k == result.size() || isOp(result[k], ";")) {
+  for (size_t k = 0; k <= toks.size(); ++k) {
+    if (k == toks.size() || isOp(toks[k], ";")) {
       if (k > b) {
-        std::vector<Token> part(std::make_move_iterator(result.begin() + b),
-                                std::make_move_iterator(result.begin() + k));
+        std::vector<Token> part(std::make_move_iterator(toks.begin() + b),
+                                std::make_move_iterator(toks.begin() + k));
         expand(part, depth + 1);
         if (circular_) return;
       }

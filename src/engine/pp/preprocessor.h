@@ -59,6 +59,7 @@ class Preprocessor {
 
   void statement(std::vector<Token>&& toks);
   void expand(std::vector<Token>& toks, int depth);
+  void expandStatements(std::vector<Token>& toks, int depth);
   bool translatePass(std::vector<Token>& toks, bool definesOnly);
   bool applyDefine(std::vector<Token>& toks, size_t i, const Define& d);
   void stream(const std::vector<Token>& toks, size_t at);
