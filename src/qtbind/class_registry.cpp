@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QThread>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "qtbind/binding.h"
 
@@ -79,7 +82,35 @@ void buildClasses() {
   }
 }
 
+// Qt objects belong to the GUI thread: the engine refuses the binding's
+// constructors and the methods of its objects in script threads.
+std::vector<std::string>& guiOnlyModules() {
+  static std::vector<std::string> m{"qtbind"};
+  return m;
+}
+std::vector<std::string>& guiOnlyFunctions() {
+  static std::vector<std::string> f;
+  return f;
+}
+
+bool isQtCall(const Symbol* fn, const Value& self) {
+  if (fn) {
+    for (const auto& m : guiOnlyModules())
+      if (fn->module && m == fn->module) return true;
+    for (const auto& n : guiOnlyFunctions())
+      if (n == fn->name) return true;
+  }
+  ArrObj* a = arr(self);
+  if (!a || !a->classH || a->items.empty()) return false;
+  const Value& h = a->items[0];
+  return nativeOf<QtHandle>(h) || nativeOf<BoxBase>(h) || nativeOf<ItemHandle>(h);
+}
+[[maybe_unused]] const bool kGuiThreadOnly = (setGuiCallFilter(isQtCall), true);
+
 }  // namespace
+
+void addGuiOnlyModule(const char* module) { guiOnlyModules().push_back(module); }
+void addGuiOnlyFunction(const char* name) { guiOnlyFunctions().push_back(name); }
 
 ClassTable::ClassTable(const ClassDef* defs, size_t n) {
   for (size_t i = 0; i < n; ++i) pendingDefs().push_back(&defs[i]);

@@ -10,6 +10,7 @@
 // handle turns dead and any later use raises an error.
 #include <QApplication>
 #include <QChildEvent>
+#include <QPointer>
 #include <QThread>
 #include <unordered_map>
 
@@ -203,6 +204,20 @@ QtHandle::~QtHandle() {
   QObject::disconnect(destroyedConn);
   QObject* o = ptr.data();
   if (!o) return;
+  if (!onMainThread()) {
+    // the last reference went in a script thread: Qt is left to the GUI thread
+    QPointer<QObject> p(o);
+    bool own = owned;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [p, own] {
+          if (!p) return;
+          p->removeEventFilter(watcher());
+          if (own && !p->parent()) disposeObject(p);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   o->removeEventFilter(watcher());
   if (owned && !o->parent()) disposeObject(o);
 }

@@ -37,4 +37,9 @@ Value fromVariant(const QVariant& v);
 // Class handle of a bound class by Qt class name ("QDialog"); 0 when unbound.
 uint16_t classHandle(std::string_view qtClassName);
 
+// Host functions that touch Qt: script threads may not call the functions of
+// this module, or the function of this name, any more than the binding's.
+void addGuiOnlyModule(const char* module);
+void addGuiOnlyFunction(const char* name);
+
 }  // namespace xb::qt

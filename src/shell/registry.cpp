@@ -3,6 +3,7 @@
 // by the engine's libraries and the binding themselves.
 #include "editor/editor.h"
 #include "hostapi/hostapi.h"
+#include "qtbind/qtbind.h"
 #include "runner/runner.h"
 #include "shell/shell.h"
 
@@ -68,6 +69,7 @@ void registerHostFunctions(bool withStart) {
   if (withStart) registerFunction(kModuleName, "MAIN", MAIN, kStart);
   registerFunctions(kModuleName, kPublicFunctions, std::size(kPublicFunctions), kPublic);
   registerFunctions(kModuleName, kPrivateFunctions, std::size(kPrivateFunctions), kPrivate);
+  qt::addGuiOnlyModule(kModuleName);   // boxes, panes, events: GUI thread only
   // The GUI terminal is the default terminal; the name is requested so that
   // scripts find it, as a program built on the GUI driver carries it.
   if (!isFunctionVisible("HB_GT_GUI_DEFAULT"))

@@ -51,6 +51,7 @@ std::string defaultErrorText(const Value& e) {
 void installGuiTerminal() {
   static GuiTerminal terminal;
   setTerminal(&terminal);
+  qt::addGuiOnlyFunction("ALERT");   // a message box here
   setUnhandledErrorHook([](const Value& e) { terminal.alert(defaultErrorText(e), {"Quit"}); });
   setInternalErrorHook([](const std::string& message) { terminal.alert(message, {"Quit"}); });
 }

@@ -134,7 +134,7 @@ TEST(PpRules, Abbreviation) {
       {"#command DISPLAYIT <x> => F( <x> )", "DISPLAYI 1", "F( 1 )"},
       {"#command DISPLAYIT <x> => F( <x> )", "DIS 1", "DIS 1"},
       {"#command DISPLAYIT <x> => F( <x> )", "DISPLAYITS 1", "DISPLAYITS 1"},
-      {"#xcommand DISPLAYIT <x> => F( <x> )", "DISP 1", "DISP 1"},
+      {"#xcommand MYDISPLAY <x> => F( <x> )", "MYDI 1", "MYDI 1"},
       {"#translate DOUBLEIT( <x> ) => ( <x> * 2 )", "x := doub( 2 )", "x := ( 2 * 2 )"},
       {"#xtranslate DOUBLEIT( <x> ) => ( <x> * 2 )", "x := doub( 2 )", "x := doub( 2 )"},
       // every keyword of a #command, also in clauses and restricted words

@@ -9,6 +9,11 @@
 //   __dbLocate __dbContinue dbCommit dbUnlock dbUnlockAll dbSetFilter
 //   dbClearFilter __MvXRelease __MvRelease FErase FRename __CopyFile __Wait
 //   __Accept __AcceptStr __Keyboard Empty Upper   (IIf is the compiler's)
+//   ordCondSet ordCreate ordListAdd ordListClear ordListRebuild ordSetFocus
+//   ordScope ordDestroy dbSetIndex dbClearIndex dbSeek dbSetRelation
+//   dbClearRelation RecNo
+//   __dbCopyXStruct __dbCopyStruct __dbCopy __dbApp __dbSDF __dbDelim __dbSort
+//   __dbTotal __dbJoin __dbUpdate __dbList __dbCreate
 // The _SET_* names of set.ch come with them: every program can use those.
 #include "preprocessor.h"
 
@@ -23,6 +28,58 @@ const char* const kStandardCommands = R"(
       => DevPos( <r>, <c> ) ; DevOut( <x> [, <clr>] )
 #command @ <r>, <c> SAY <x> PICTURE <p> [COLOR <clr>] ;
       => DevPos( <r>, <c> ) ; DevOutPict( <x>, <p> [, <clr>] )
+#command @ <r>, <c> GET <v> [PICTURE <pic>] [VALID <valid>] [WHEN <when>] [CAPTION <cap>] ;
+                  [MESSAGE <msg>] [COLOR <clr>] [SEND <snd>] ;
+      => SetPos( <r>, <c> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, <pic>, <{valid}>, <{when}> ) ) ;
+         [; ATail( GetList ):caption := <cap>] [; ATail( GetList ):message := <msg>] ;
+         [; ATail( GetList ):colorDisp( <clr> )] [; ATail( GetList ):<snd>] ; ATail( GetList ):display()
+#command @ <r>, <c> GET <v> [PICTURE <pic>] RANGE <lo>, <hi> [WHEN <when>] [CAPTION <cap>] ;
+                  [MESSAGE <msg>] [COLOR <clr>] [SEND <snd>] ;
+      => SetPos( <r>, <c> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, <pic>, ;
+                               {|_1| RangeCheck( _1,, <lo>, <hi> ) }, <{when}> ) ) ;
+         [; ATail( GetList ):caption := <cap>] [; ATail( GetList ):message := <msg>] ;
+         [; ATail( GetList ):colorDisp( <clr> )] [; ATail( GetList ):<snd>] ; ATail( GetList ):display()
+#command @ <r>, <c> GET <v> CHECKBOX [VALID <valid>] [WHEN <when>] [CAPTION <cap>] [MESSAGE <msg>] ;
+                  [COLOR <clr>] [FOCUS <fb>] [STATE <sb>] [STYLE <st>] [SEND <snd>] ;
+      => SetPos( <r>, <c> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, NIL, <{valid}>, <{when}> ) ) ; ;
+         ATail( GetList ):control := _CheckBox_( <v>, <cap>, <msg>, <clr>, <{fb}>, <{sb}>, <st> ) ; ;
+         ATail( GetList ):reader := {|a, b, c, d| GuiReader( a, b, c, d ) } [; ATail( GetList ):<snd>] ; ;
+         ATail( GetList ):control:display()
+#command @ <r>, <c> GET <v> PUSHBUTTON [VALID <valid>] [WHEN <when>] [CAPTION <cap>] [MESSAGE <msg>] ;
+                  [COLOR <clr>] [FOCUS <fb>] [STATE <sb>] [STYLE <st>] [SEND <snd>] ;
+      => SetPos( <r>, <c> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, NIL, <{valid}>, <{when}> ) ) ; ;
+         ATail( GetList ):control := _PushButt_( <cap>, <msg>, <clr>, <{fb}>, <{sb}>, <st> ) ; ;
+         ATail( GetList ):reader := {|a, b, c, d| GuiReader( a, b, c, d ) } [; ATail( GetList ):<snd>] ; ;
+         ATail( GetList ):control:display()
+#command @ <t>, <l>, <b>, <rr> GET <v> RADIOGROUP <items> [VALID <valid>] [WHEN <when>] [CAPTION <cap>] ;
+                  [MESSAGE <msg>] [COLOR <clr>] [FOCUS <fb>] [SEND <snd>] ;
+      => SetPos( <t>, <l> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, NIL, <{valid}>, <{when}> ) ) ; ;
+         ATail( GetList ):control := _RadioGrp_( <t>, <l>, <b>, <rr>, <v>, <items>, <cap>, <msg>, <clr>, <{fb}> ) ; ;
+         ATail( GetList ):reader := {|a, b, c, d| GuiReader( a, b, c, d ) } [; ATail( GetList ):<snd>] ; ;
+         ATail( GetList ):control:display()
+#command @ <t>, <l>, <b>, <rr> GET <v> LISTBOX <items> [VALID <valid>] [WHEN <when>] [CAPTION <cap>] ;
+                  [MESSAGE <msg>] [COLOR <clr>] [FOCUS <fb>] [STATE <sb>] [<dd: DROPDOWN>] [SEND <snd>] ;
+      => SetPos( <t>, <l> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, NIL, <{valid}>, <{when}> ) ) ; ;
+         ATail( GetList ):control := _ListBox_( <t>, <l>, <b>, <rr>, <v>, <items>, <cap>, <msg>, <clr>, <{fb}>, <{sb}>, <.dd.> ) ; ;
+         ATail( GetList ):reader := {|a, b, c, d| GuiReader( a, b, c, d ) } [; ATail( GetList ):<snd>] ; ;
+         ATail( GetList ):control:display()
+#command @ <r>, <c> SAY <x> [PICTURE <sp>] [COLOR <sc>] GET <*rest*> ;
+      => @ <r>, <c> SAY <x> [PICTURE <sp>] [COLOR <sc>] ; @ Row(), Col() + 1 GET <rest>
+#command @ <r>, <c> PROMPT <p> [MESSAGE <m>] => __AtPrompt( <r>, <c>, <p>, <m> )
+#command SET MESSAGE TO <n> [<c: CENTER, CENTRE>] => Set( _SET_MESSAGE, <n> ) ; Set( _SET_MCENTER, <.c.> )
+#command SET MESSAGE TO          => Set( _SET_MESSAGE, 0 ) ; Set( _SET_MCENTER, .F. )
+#command MENU TO <v>             => <v> := __MenuTo( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v"> )
+#command READ SAVE               => ReadModal( GetList )
+#command READ                    => ReadModal( GetList ) ; GetList := {}
+#command CLEAR GETS              => ReadKill( .T. ) ; GetList := {}
+#command SET FORMAT TO <f>       => __SetFormat( {|| <f>() } )
+#command SET FORMAT TO           => __SetFormat()
 #command @ <r>, <c> CLEAR [TO <r2>, <c2>] ;
       => Scroll( <r>, <c> [, <r2>, <c2>] ) ; SetPos( <r>, <c> )
 
@@ -93,14 +150,59 @@ const char* const kStandardCommands = R"(
 
 #command USE                     => dbCloseArea()
 #command USE <(db)> [VIA <rdd>] [ALIAS <a>] [<new: NEW>] [<ex: EXCLUSIVE>] ;
-            [<sh: SHARED>] [<ro: READONLY>] ;
+            [<sh: SHARED>] [<ro: READONLY>] [INDEX <(index1)> [, <(indexN)>]] ;
       => dbUseArea( <.new.>, <rdd>, <(db)>, <(a)>, ;
-                    IIf( <.sh.> .OR. <.ex.>, ! <.ex.>, NIL ), <.ro.> )
+                    IIf( <.sh.> .OR. <.ex.>, ! <.ex.>, NIL ), <.ro.> ) ;
+         [; dbSetIndex( <(index1)> )] [; dbSetIndex( <(indexN)> )]
+
+#command INDEX ON <key> [TAG <(tag)>] TO <(bag)> [FOR <for>] [<all: ALL>] ;
+            [WHILE <while>] [NEXT <next>] [RECORD <rec>] [<rest: REST>] ;
+            [EVAL <eval>] [EVERY <every>] [<u: UNIQUE>] [<asc: ASCENDING>] ;
+            [<desc: DESCENDING>] [<add: ADDITIVE>] [<cur: USECURRENT>] [<cust: CUSTOM>] ;
+      => ordCondSet( <"for">, <{for}>, [<.all.>], <{while}>, <{eval}>, <every>, ;
+                     RecNo(), <next>, <rec>, [<.rest.>], [<.desc.>], , ;
+                     [<.add.>], [<.cur.>], [<.cust.>] ) ;
+       ; ordCreate( <(bag)>, <(tag)>, <"key">, <{key}>, [<.u.>] )
+#command INDEX ON <key> TAG <(tag)> [OF <(bag)>] [FOR <for>] [<all: ALL>] ;
+            [WHILE <while>] [NEXT <next>] [RECORD <rec>] [<rest: REST>] ;
+            [EVAL <eval>] [EVERY <every>] [<u: UNIQUE>] [<asc: ASCENDING>] ;
+            [<desc: DESCENDING>] [<add: ADDITIVE>] [<cur: USECURRENT>] [<cust: CUSTOM>] ;
+      => ordCondSet( <"for">, <{for}>, [<.all.>], <{while}>, <{eval}>, <every>, ;
+                     RecNo(), <next>, <rec>, [<.rest.>], [<.desc.>], , ;
+                     [<.add.>], [<.cur.>], [<.cust.>] ) ;
+       ; ordCreate( <(bag)>, <(tag)>, <"key">, <{key}>, [<.u.>] )
+#command REINDEX [EVAL <eval>] [EVERY <every>] ;
+      => ordCondSet( , , , , <{eval}>, <every> ) ; ordListRebuild()
+#command SET INDEX TO [<(index1)> [, <(indexN)>]] [<add: ADDITIVE>] ;
+      => IF ! <.add.> ; ordListClear() ; END ;
+         [; ordListAdd( <(index1)> )] [; ordListAdd( <(indexN)> )]
+#command DELETE TAG <(tag)> [IN <(bag)>] => ordDestroy( <(tag)>, <(bag)> )
+#command SET ORDER TO            => ordSetFocus( 0 )
+#command SET ORDER TO <n>        => ordSetFocus( <n> )
+#command SET ORDER TO TAG <(tag)> [OF <(bag)>] => ordSetFocus( <(tag)> [, <(bag)>] )
+#command SET ORDER TO TAG <(tag)> IN <(bag)> => ordSetFocus( <(tag)>, <(bag)> )
+#command SEEK <key> [<soft: SOFTSEEK>] [<last: LAST>] ;
+      => dbSeek( <key>, IIf( <.soft.>, .T., NIL ), IIf( <.last.>, .T., NIL ) )
+// SCOPE after SCOPETOP/SCOPEBOTTOM: a keyword also matches its abbreviations.
+#command SET SCOPETOP TO         => ordScope( 0, NIL )
+#command SET SCOPETOP TO <x>     => ordScope( 0, <x> )
+#command SET SCOPEBOTTOM TO      => ordScope( 1, NIL )
+#command SET SCOPEBOTTOM TO <x>  => ordScope( 1, <x> )
+#command SET SCOPE TO            => ordScope( 0, NIL ) ; ordScope( 1, NIL )
+#command SET SCOPE TO <x>        => ordScope( 0, <x> ) ; ordScope( 1, <x> )
+#command SET SCOPE TO <x>, <y>   => ordScope( 0, <x> ) ; ordScope( 1, <y> )
+#command SET RELATION TO         => dbClearRelation()
+#command SET RELATION TO <key1> INTO <(alias1)> ;
+            [, [TO] <keyN> INTO <(aliasN)>] [<scp: SCOPED>] [<add: ADDITIVE>] ;
+      => IF ! <.add.> ; dbClearRelation() ; END ;
+       ; dbSetRelation( <(alias1)>, <{key1}>, <"key1">, <.scp.> ) ;
+         [; dbSetRelation( <(aliasN)>, <{keyN}>, <"keyN">, <.scp.> )]
 
 #command CLOSE <a>               => <a>->( dbCloseArea() )
 #command CLOSE                   => dbCloseArea()
 #command CLOSE DATABASES         => dbCloseAll()
 #command CLOSE ALL               => dbCloseAll()
+#command CLOSE INDEXES           => dbClearIndex()
 #command SELECT <(a)>            => dbSelectArea( <(a)> )
 
 #command APPEND BLANK            => dbAppend()
@@ -151,11 +253,64 @@ const char* const kStandardCommands = R"(
 #command RELEASE ALL             => __MvRelease( "*", .T. )
 #command RELEASE ALL LIKE <p>    => __MvRelease( #<p>, .T. )
 #command RELEASE ALL EXCEPT <p>  => __MvRelease( #<p>, .F. )
+#command SAVE TO <(f)> [ALL]      => __MvSave( <(f)>, "*", .T. )
+#command SAVE TO <(f)> ALL LIKE <p>   => __MvSave( <(f)>, #<p>, .T. )
+#command SAVE TO <(f)> ALL EXCEPT <p> => __MvSave( <(f)>, #<p>, .F. )
+#command SAVE ALL LIKE <p> TO <(f)>   => __MvSave( <(f)>, #<p>, .T. )
+#command SAVE ALL EXCEPT <p> TO <(f)> => __MvSave( <(f)>, #<p>, .F. )
+#command RESTORE FROM <(f)> [<a: ADDITIVE>] => __MvRestore( <(f)>, <.a.> )
+#command CLEAR MEMORY            => __MvClear()
 
 #command ERASE <(f)>             => FErase( <(f)> )
 #command DELETE FILE <(f)>       => FErase( <(f)> )
 #command RENAME <(a)> TO <(b)>   => FRename( <(a)>, <(b)> )
 #command COPY FILE <(a)> TO <(b)> => __CopyFile( <(a)>, <(b)> )
+
+#command COPY STRUCTURE EXTENDED [TO <(f)>] => __dbCopyXStruct( <(f)> )
+#command COPY STRUCTURE [TO <(f)>] [FIELDS <fields,...>] => __dbCopyStruct( <(f)>, { <(fields)> } )
+#command COPY [TO <(f)>] [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] [VIA <rdd>] ;
+      => __dbCopy( <(f)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <rdd> )
+#command COPY [TO <(f)>] SDF [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbSDF( .T., <(f)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.> )
+#command COPY [TO <(f)>] DELIMITED [WITH <delim>] [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] ;
+            [NEXT <next>] [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbDelim( .T., <(f)>, <(delim)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.> )
+#command APPEND [FROM <(f)>] [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] [VIA <rdd>] ;
+      => __dbApp( <(f)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <rdd> )
+#command APPEND [FROM <(f)>] SDF [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbSDF( .F., <(f)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.> )
+#command APPEND [FROM <(f)>] DELIMITED [WITH <delim>] [FIELDS <fields,...>] [FOR <for>] ;
+            [WHILE <while>] [NEXT <next>] [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbDelim( .F., <(f)>, <(delim)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.> )
+#command SORT [TO <(f)>] [ON <fields,...>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] [VIA <rdd>] ;
+      => __dbSort( <(f)>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <rdd> )
+#command TOTAL [TO <(f)>] [ON <key>] [FIELDS <fields,...>] [FOR <for>] [WHILE <while>] ;
+            [NEXT <next>] [RECORD <rec>] [<rest: REST>] [ALL] [VIA <rdd>] ;
+      => __dbTotal( <(f)>, <{key}>, { <(fields)> }, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <rdd> )
+#command JOIN [WITH <(alias)>] [TO <(f)>] [FIELDS <fields,...>] [FOR <for>] [VIA <rdd>] ;
+      => __dbJoin( <(alias)>, <(f)>, { <(fields)> }, <{for}>, <rdd> )
+#command UPDATE [FROM <(alias)>] [ON <key>] [<rand: RANDOM>] ;
+            [REPLACE <f1> WITH <x1> [, <fN> WITH <xN>]] ;
+      => __dbUpdate( <(alias)>, <{key}>, <.rand.>, {|| _FIELD-><f1> := <x1> [, _FIELD-><fN> := <xN>]} )
+#command LIST <list,...> [<off: OFF>] [<prn: TO PRINTER>] [TO FILE <(f)>] [FOR <for>] ;
+            [WHILE <while>] [NEXT <next>] [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbList( <.off.>, { <{list}> }, .T., <{for}>, <{while}>, <next>, <rec>, <.rest.>, <.prn.>, <(f)> )
+#command LIST [<off: OFF>] [<prn: TO PRINTER>] [TO FILE <(f)>] [FOR <for>] [WHILE <while>] ;
+            [NEXT <next>] [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __dbList( <.off.>, {}, .T., <{for}>, <{while}>, <next>, <rec>, <.rest.>, <.prn.>, <(f)> )
+#command DISPLAY <list,...> [<off: OFF>] [<prn: TO PRINTER>] [TO FILE <(f)>] [FOR <for>] ;
+            [WHILE <while>] [NEXT <next>] [RECORD <rec>] [<rest: REST>] [<all: ALL>] ;
+      => __dbList( <.off.>, { <{list}> }, <.all.>, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <.prn.>, <(f)> )
+#command DISPLAY [<off: OFF>] [<prn: TO PRINTER>] [TO FILE <(f)>] [FOR <for>] [WHILE <while>] ;
+            [NEXT <next>] [RECORD <rec>] [<rest: REST>] [<all: ALL>] ;
+      => __dbList( <.off.>, {}, <.all.>, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <.prn.>, <(f)> )
+#command CREATE <(f1)> [FROM <(f2)>] [VIA <rdd>] [ALIAS <a>] [<new: NEW>] ;
+      => __dbCreate( <(f1)>, <(f2)>, <rdd>, <.new.>, <(a)> )
 
 #command WAIT [<msg>]            => __Wait( <msg> )
 #command WAIT [<msg>] TO <v>     => <v> := __Wait( <msg> )

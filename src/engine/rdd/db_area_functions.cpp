@@ -215,12 +215,18 @@ void fnNetErr(Ctx& c) {
 }
 
 void fnDbCommit(Ctx& c) {
-  if (WorkArea* a = requireArea(c.name().c_str())) a->table.commit();
+  if (WorkArea* a = requireArea(c.name().c_str())) {
+    a->table.commit();
+    a->orders.writeDirty();
+  }
 }
 
 void fnDbCommitAll(Ctx& c) {
   for (int n = 1; n <= areaCount(); ++n)
-    if (WorkArea* a = areaAt(n)) a->table.commit();
+    if (WorkArea* a = areaAt(n)) {
+      a->table.commit();
+      a->orders.writeDirty();
+    }
 }
 
 bool needExclusive(WorkArea& a) {
@@ -239,6 +245,7 @@ void fnDbPack(Ctx& c) {
   WorkArea* a = requireArea(c.name().c_str());
   if (!a || !needExclusive(*a)) return;
   if (!a->table.pack()) raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
+  a->orders.rebuildAll();   // record numbers moved
   a->goTop();
 }
 
@@ -246,6 +253,7 @@ void fnDbZap(Ctx& c) {
   WorkArea* a = requireArea(c.name().c_str());
   if (!a || !needExclusive(*a)) return;
   if (!a->table.zap()) raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
+  a->orders.rebuildAll();
   a->goTop();
 }
 

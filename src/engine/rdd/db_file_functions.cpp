@@ -23,23 +23,49 @@ std::string withoutExt(const std::string& p) {
   return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? p.substr(0, dot) : p;
 }
 
-// DBEXISTS( cTable [, cIndex ] ): the index form is false, as no index
-// driver is here.
-void fnDbExists(Ctx& c) {
-  bool ok = c.arg(1).isString() && !c.arg(1).str().empty() && !c.arg(2).isString() &&
-            exists(tablePath(c.arg(1).str(), true));
-  c.ret(Value::logical(ok));
+bool hasExt(const std::string& p) {
+  size_t slash = p.find_last_of("/\\");
+  size_t dot = p.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
-// DBDROP( cTable [, cIndex ] ): erases the table and its memo file.
+// The driver named by argument 3, or the default one.
+std::string driverArg(Ctx& c) {
+  return c.arg(3).isString() && !trimmedText(c.arg(3).str()).empty() ? upperText(trimmedText(c.arg(3).str()))
+                                                                      : defaultRdd();
+}
+
+// The file DBEXISTS and DBDROP act on: the index file when argument 2 is a
+// text (the driver's index extension added when it has none), else the table.
+// SET DEFAULT and SET PATH apply; "" when the name is empty.
+std::string targetFile(Ctx& c, bool& isIndex) {
+  isIndex = c.arg(2).isString();
+  const Value& v = isIndex ? c.arg(2) : c.arg(1);
+  if (!v.isString() || v.str().empty()) return std::string();
+  if (!isIndex) return tablePath(v.str(), true);
+  std::string name = v.str();
+  IndexFormat fmt;
+  if (!hasExt(name) && indexFormatOf(driverArg(c), fmt)) name += indexExtOf(driverArg(c));
+  // With an extension in place tablePath adds none; it only searches.
+  return hasExt(name) ? tablePath(name, true) : name;
+}
+
+// DBEXISTS( cTable [, cIndex [, cDriver ] ] ): whether the table, or with
+// cIndex the index file, is there.
+void fnDbExists(Ctx& c) {
+  bool isIndex;
+  std::string p = targetFile(c, isIndex);
+  c.ret(Value::logical(!p.empty() && exists(p)));
+}
+
+// DBDROP( cTable [, cIndex [, cDriver ] ] ): erases the table with its memo
+// file, or with cIndex just that index file.
 void fnDbDrop(Ctx& c) {
-  bool ok = false;
-  if (c.arg(1).isString() && !c.arg(1).str().empty() && !c.arg(2).isString()) {
-    std::string p = tablePath(c.arg(1).str(), true);
-    ok = std::remove(p.c_str()) == 0;
-    if (ok)
-      for (const char* ext : {".dbt", ".fpt", ".DBT", ".FPT"}) std::remove((withoutExt(p) + ext).c_str());
-  }
+  bool isIndex;
+  std::string p = targetFile(c, isIndex);
+  bool ok = !p.empty() && std::remove(p.c_str()) == 0;
+  if (ok && !isIndex)
+    for (const char* ext : {".dbt", ".fpt", ".DBT", ".FPT"}) std::remove((withoutExt(p) + ext).c_str());
   c.ret(Value::logical(ok));
 }
 

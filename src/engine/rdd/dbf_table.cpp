@@ -157,10 +157,7 @@ DbfTable::OpenStatus DbfTable::open(const std::string& path, bool shared, bool r
 void DbfTable::close() {
   if (fd_ < 0) return;
   flush();
-  if (headerDirty_ && !readOnly_) {
-    today(hdr_.year, hdr_.month, hdr_.day);
-    writeCount();
-  }
+  if (headerDirty_ && !readOnly_) touchHeader();
   unlockAll();
   memo_.close();
   ::close(fd_);
@@ -294,6 +291,7 @@ Value DbfTable::getField(int i) const {
 }
 
 PutStatus DbfTable::putField(int i, const Value& v) {
+  aboutToChange();
   const FieldDesc& f = hdr_.fields[i];
   char* dst = buf_.data() + f.offset;
   // Fixed-size kinds of a foreign table with odd lengths are not written into.
@@ -377,6 +375,7 @@ PutStatus DbfTable::putField(int i, const Value& v) {
 
 PutStatus DbfTable::setDeleted(bool del) {
   if (phantom_) return PutStatus::Ok;
+  aboutToChange();
   buf_[0] = del ? '*' : ' ';
   dirty_ = true;
   return PutStatus::Ok;
@@ -393,6 +392,18 @@ bool DbfTable::writeBytes(const char* p, size_t n, int64_t at) {
     p += w; n -= (size_t)w; at += w;
   }
   return true;
+}
+
+bool DbfTable::touchHeader() {
+  today(hdr_.year, hdr_.month, hdr_.day);
+  if (!shared_) return writeCount();
+  // Others may have appended since this open last looked: write the count
+  // the file has now, under the append lock.
+  bool own = fileLocked_ || waitLock(fd_, kLockBase, 1, LockKind::Write);
+  refreshCount();
+  bool ok = writeCount();
+  if (own && !fileLocked_) unlock(fd_, kLockBase, 1);
+  return ok;
 }
 
 bool DbfTable::writeCount() {
@@ -415,6 +426,15 @@ bool DbfTable::writeNewRecord(uint32_t n, const std::string& rec) {
   return writeCount();
 }
 
+bool DbfTable::discardChanges() {
+  if (!dirty_ || phantom_ || pendingAppend_ || fd_ < 0) return false;
+  std::string fresh(hdr_.recordLen, ' ');
+  if (!readRecord(recNo_, fresh.data())) return false;
+  buf_ = std::move(fresh);
+  dirty_ = false;
+  return true;
+}
+
 bool DbfTable::flush() {
   if (!dirty_ || fd_ < 0) return true;
   dirty_ = false;
@@ -427,6 +447,7 @@ bool DbfTable::flush() {
       writeFailed_ = true;
       return false;
     }
+    if (observer_) observer_->recordWritten();
     return true;
   }
   if (!writeBytes(buf_.data(), rl, (int64_t)hdr_.headerLen + (int64_t)(recNo_ - 1) * rl)) {
@@ -436,6 +457,7 @@ bool DbfTable::flush() {
   if (recNo_ >= cacheFirst_ && recNo_ < cacheFirst_ + cacheCount_)
     memcpy(cache_.data() + (size_t)(recNo_ - cacheFirst_) * rl, buf_.data(), rl);
   headerDirty_ = true;
+  if (observer_) observer_->recordWritten();
   return true;
 }
 
@@ -448,8 +470,7 @@ bool DbfTable::takeWriteError() {
 bool DbfTable::commit() {
   bool ok = flush();
   if (headerDirty_ && !readOnly_) {
-    today(hdr_.year, hdr_.month, hdr_.day);
-    ok = writeCount() && ok;
+    ok = touchHeader() && ok;
     headerDirty_ = false;
   }
   if (fd_ >= 0 && !readOnly_) fdatasync(fd_);
@@ -482,6 +503,7 @@ bool DbfTable::append(bool& lockBusy) {
     phantom_ = false;
     buf_.assign(rl, ' ');
     dirty_ = pendingAppend_ = true;
+    if (observer_) observer_->recordAppended();
     return true;
   }
   // Others must see a shared table's new record at once.
@@ -496,6 +518,7 @@ bool DbfTable::append(bool& lockBusy) {
   phantom_ = false;
   buf_.assign(rl, ' ');
   dirty_ = false;
+  if (observer_) observer_->recordAppended();
   return true;
 }
 
@@ -531,6 +554,22 @@ bool DbfTable::zap() {
   if (memo_.isOpen()) ok = memo_.truncateAll() && ok;
   goTo(1);
   return ok;
+}
+
+bool DbfTable::setProductionIndexFlag(bool on) {
+  if (fd_ < 0 || readOnly_) return false;
+  unsigned char b = 0;
+  if (pread(fd_, &b, 1, 28) != 1) return false;
+  unsigned char want = on ? (b | 1) : (b & ~1);
+  return want == b || writeBytes(reinterpret_cast<const char*>(&want), 1, 28);
+}
+
+bool DbfTable::lockIndexes() {
+  return !shared_ || fd_ < 0 || waitLock(fd_, kIndexLockPos, 1, LockKind::Write);
+}
+
+void DbfTable::unlockIndexes() {
+  if (shared_ && fd_ >= 0) unlock(fd_, kIndexLockPos, 1);
 }
 
 bool DbfTable::lockRecord(uint32_t n) {

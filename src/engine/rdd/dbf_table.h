@@ -24,6 +24,17 @@ namespace xb::rdd {
 
 enum class PutStatus { Ok, TypeError, WidthError, IoError };
 
+// Told about record changes, so that the index orders follow them: before the
+// first change of a record's buffer, after the changed record reached the
+// file, and after a new blank record was appended.
+class RecordObserver {
+ public:
+  virtual ~RecordObserver() = default;
+  virtual void recordChanging() = 0;
+  virtual void recordWritten() = 0;
+  virtual void recordAppended() = 0;
+};
+
 class DbfTable {
  public:
   DbfTable() = default;
@@ -89,10 +100,25 @@ class DbfTable {
   const std::set<uint32_t>& recordLocks() const { return recLocks_; }
 
   int lastOsError() const { return lastErrno_; }
+  void setObserver(RecordObserver* o) { observer_ = o; }
+  // The lock that makes an index update of a shared table one step for
+  // every process (waits for it); nothing to do on an exclusive table.
+  bool lockIndexes();
+  void unlockIndexes();
+  // Byte 28 of the header: bit 0 says the table has a compound index of its
+  // own name, which other programs then open with it.
+  bool setProductionIndexFlag(bool on);
+  // Whether the current record has changes not yet written.
+  bool dirty() const { return dirty_; }
+  // Drops the current record's changes not yet written, reading it back
+  // (not a new record's first values); true when there were some.
+  bool discardChanges();
 
  private:
   bool readRecord(uint32_t n, char* dst);
   bool writeCount();
+  // The update date (and the current count) into the header.
+  bool touchHeader();
   // Writes record n past the end, the EOF byte after it, then the count.
   bool writeNewRecord(uint32_t n, const std::string& rec);
   bool writeBytes(const char* p, size_t n, int64_t at);
@@ -114,6 +140,10 @@ class DbfTable {
   std::set<uint32_t> recLocks_;
   bool fileLocked_ = false;
   int lastErrno_ = 0;
+  RecordObserver* observer_ = nullptr;
+  void aboutToChange() {
+    if (!dirty_ && !phantom_ && observer_) observer_->recordChanging();
+  }
   // Read-ahead of whole records for a table no one else writes.
   std::string cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;

@@ -15,6 +15,8 @@ namespace xb::rdd {
 
 constexpr int64_t kLockBase = 1000000000;
 constexpr int64_t kShareLockPos = 0x7FFFFFFE;
+// Held while a shared table's index files are read, changed and written back.
+constexpr int64_t kIndexLockPos = 0x7FFFFFFD;
 
 enum class LockKind { Read, Write };
 

@@ -21,7 +21,12 @@ struct AreaTable {
   std::vector<std::unique_ptr<WorkArea>> v;
   ~AreaTable() {
     for (auto& a : v)
-      if (a) a.release()->table.close();
+      if (a) {
+        WorkArea* w = a.release();
+        w->table.setObserver(nullptr);
+        w->table.close();
+        w->orders.writeDirty();
+      }
   }
 };
 
@@ -33,6 +38,26 @@ int& current() {
   static int c = 1;
   return c;
 }
+
+// Every script thread has its own work areas, starting with none open and
+// area 1 selected; the tables a thread leaves open are closed when it ends.
+using AreaList = std::vector<std::unique_ptr<WorkArea>>;
+[[maybe_unused]] const bool kAreasPerThread = [] {
+  registerThreadState(ThreadStateHooks{
+      [] { return static_cast<void*>(new AreaList()); },
+      [](void* saved) { std::swap(areas(), *static_cast<AreaList*>(saved)); },
+      [](void* saved) {
+        auto* mine = static_cast<AreaList*>(saved);
+        std::swap(areas(), *mine);
+        int sel = current();
+        ::xb::rdd::closeAll();
+        current() = sel;
+        std::swap(areas(), *mine);
+        delete mine;
+      }});
+  registerThreadState(current(), [] { return 1; });
+  return true;
+}();
 
 int evalDepth = 0;
 std::vector<std::unique_ptr<WorkArea>> closedWhileWalking;
@@ -60,16 +85,15 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
 }
 
-// Evaluates a block with area `a` current, as the filter expects.
-Value evalIn(WorkArea& a, const Value& block) {
+}  // namespace
+
+Value evalInArea(WorkArea& a, const Value& block) {
   int saved = current();
   current() = a.number;
   Value r = evalBlock(block);
   current() = saved;
   return r;
 }
-
-}  // namespace
 
 WalkGuard::WalkGuard() { ++evalDepth; }
 
@@ -114,14 +138,44 @@ int lowestFreeArea() {
 
 int areaCount() { return (int)areas().size(); }
 
+std::unique_ptr<WorkArea> detachArea(int n) {
+  auto& v = areas();
+  if (n < 1 || n > (int)v.size() || !v[n - 1]) return nullptr;
+  std::unique_ptr<WorkArea> a = std::move(v[n - 1]);
+  a->table.flush();
+  a->reportWriteError();
+  for (auto& other : v)
+    if (other)
+      std::erase_if(other->relations, [n](const Relation& r) { return r.child == n; });
+  a->relations.clear();
+  return a;
+}
+
+bool attachArea(int n, std::unique_ptr<WorkArea>& a) {
+  auto& v = areas();
+  if (n < 1 || n > kMaxAreas || !a) return false;
+  if ((int)v.size() < n) v.resize(n);
+  if (v[n - 1]) return false;
+  a->number = n;
+  v[n - 1] = std::move(a);
+  return true;
+}
+
 void closeArea(int n) {
   if (n == 0) n = current();
   auto& v = areas();
   if (n < 1 || n > (int)v.size() || !v[n - 1]) return;
+  // The last record's keys are computed with the area still in place.
+  v[n - 1]->table.flush();
   std::unique_ptr<WorkArea> a = std::move(v[n - 1]);
-  a->table.flush();
   a->reportWriteError();
+  a->orders.writeDirty();
+  a->table.setObserver(nullptr);
   a->table.close();
+  // Relations into the closed area end with it.
+  for (auto& other : v)
+    if (other)
+      std::erase_if(other->relations, [n](const Relation& r) { return r.child == n; });
   a->closed = true;
   if (evalDepth > 0) closedWhileWalking.push_back(std::move(a));
 }
@@ -215,6 +269,8 @@ WorkArea* openArea(bool newArea, const std::string& driver, const std::string& f
   if ((int)v.size() < current()) v.resize(current());
   v[current() - 1] = std::move(wa);
   WorkArea* a = v[current() - 1].get();
+  a->table.setObserver(&a->orders);
+  openStructuralBag(*a);
   a->goTop();
   return a;
 }
@@ -225,19 +281,23 @@ bool WorkArea::visible() {
   if (table.atPhantom()) return true;
   if (settings().deleted && table.deleted()) return false;
   if (filterBlock.isNil()) return true;
-  Value r = evalIn(*this, filterBlock);
+  Value r = evalInArea(*this, filterBlock);
   if (requestPending() || closed) return true;   // stop walking
   return !r.isLogical() || r.asBool();
 }
 
 void WorkArea::skipFilter(int dir) {
   if (filterBlock.isNil() && !settings().deleted) return;
+  if (IndexOrder* o = controlling()) {
+    if (!table.atPhantom() && !visible()) skipOrdered(*o, dir > 0 ? 1 : -1, true);
+    return;
+  }
   while (!table.atPhantom() && !visible()) {
     if (dir > 0) {
       table.goTo((int64_t)table.recNo() + 1);
     } else if (table.recNo() <= 1) {
       // Ran into the top: sit on the first visible record with BOF set.
-      goTop();
+      topNatural();
       bof = true;
       return;
     } else {
@@ -252,7 +312,7 @@ void WorkArea::reportWriteError() {
     raiseDriver(*this, EG_WRITE, EDBF_WRITE, "", "Write error", osCodeOf(table.lastOsError()));
 }
 
-void WorkArea::goTop() {
+void WorkArea::topNatural() {
   WalkGuard guard;
   found = false;
   table.goTo(1);
@@ -262,7 +322,7 @@ void WorkArea::goTop() {
   if (table.atPhantom()) bof = eof = true;
 }
 
-void WorkArea::goBottom() {
+void WorkArea::bottomNatural() {
   WalkGuard guard;
   found = false;
   table.flush();
@@ -287,9 +347,10 @@ void WorkArea::goTo(int64_t n) {
   table.goTo(n);
   reportWriteError();
   bof = eof = table.atPhantom();
+  syncRelations();
 }
 
-void WorkArea::skip(int64_t n) {
+void WorkArea::skipNatural(int64_t n) {
   WalkGuard guard;
   found = false;
   table.flush();
@@ -310,10 +371,10 @@ void WorkArea::skip(int64_t n) {
   }
   for (int64_t i = 0; i < -n; ++i) {
     if (table.atPhantom()) {
-      goBottom();   // from EOF back onto the last visible record
+      bottomNatural();   // from EOF back onto the last visible record
       if (eof) return;
     } else if (table.recNo() <= 1) {
-      goTop();
+      topNatural();
       bof = true;
       return;
     } else {
@@ -325,6 +386,8 @@ void WorkArea::skip(int64_t n) {
     if (requestPending()) return;
   }
 }
+
+
 
 // ---- errors -------------------------------------------------------------------
 
@@ -438,6 +501,7 @@ bool fieldPut(int area, std::string_view upperName, const Value& v) {
 
 void closeAll() {
   auto& v = areas();
+  closeDetached();
   for (size_t i = 0; i < v.size(); ++i) closeArea((int)i + 1);
   v.clear();
   current() = 1;

@@ -14,6 +14,7 @@
 
 #include "../vm/api.h"
 #include "dbf_table.h"
+#include "order_list.h"
 
 namespace xb::rdd {
 
@@ -29,7 +30,21 @@ enum DbCmdSubCode {
   EDBCMD_BADRDD = 1015, EDBCMD_NOALIAS = 1002, EDBCMD_NOTABLE = 2001, EDBCMD_EVAL_BADPARAMETER = 2019,
 };
 
+// SET RELATION: the child area is repositioned whenever this area moves, by
+// a seek on the child's controlling order or, without one, by record number.
+struct Relation {
+  int child = 0;
+  Value block;
+  std::string text;
+  bool scoped = false;   // the key becomes the child's scope
+};
+
 struct WorkArea {
+  WorkArea() = default;
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  ~WorkArea() { table.setObserver(nullptr); }
+
   int number = 0;
   std::string alias;          // upper case
   std::string rddName;        // "DBFNTX"...
@@ -39,18 +54,48 @@ struct WorkArea {
   std::string filterText;
   Value locateFor;            // the condition CONTINUE goes on with
   bool closed = false;        // closed by script code run while walking it
+  OrderList orders{*this};
+  std::vector<Relation> relations;
 
-  // Pointer movement with filter and SET DELETED applied.
+  // Pointer movement with filter and SET DELETED applied, in the
+  // controlling order when there is one; related child areas follow.
   void goTop();
   void goBottom();
   void goTo(int64_t n);
   void skip(int64_t n);
+  // DBSEEK on the controlling order (the caller checks there is one).
+  bool seek(const Value& key, bool soft, bool last);
+  // Moves in the controlling order without the filter (ORDSKIPRAW).
+  void skipRaw(int64_t n);
+  // The logical position of the current record in an order, or the one
+  // just after where it would be; `exact` when it is there.
+  int64_t orderPosition(IndexOrder& o, bool& exact);
+  // Puts the pointer on the key at a logical position of the order.
+  void goToKey(IndexOrder& o, int64_t logical);
+  // Repositions the related child areas.
+  void syncRelations();
   // Raises "Write error" when writing the record left behind failed.
   void reportWriteError();
   // Whether the current record passes SET DELETED and the filter.
   bool visible();
   // Skips forward (dir 1) or back (dir -1) to a visible record.
   void skipFilter(int dir);
+
+ private:
+  void topNatural();
+  void bottomNatural();
+  void skipNatural(int64_t n);
+  void topOrdered(IndexOrder& o);
+  void bottomOrdered(IndexOrder& o);
+  void skipOrdered(IndexOrder& o, int64_t n, bool filtered);
+  void goPhantom();
+  IndexOrder* controlling();
+  // The logical position cache of the current record.
+  const IndexOrder* posOrder_ = nullptr;
+  uint64_t posGeneration_ = 0;
+  uint32_t posRec_ = 0;
+  int64_t posLogical_ = 0;
+  bool posExact_ = false;
 };
 
 // Held by everything that runs script code (a filter, a DBEVAL block) while
@@ -62,6 +107,17 @@ struct WalkGuard {
   WalkGuard(const WalkGuard&) = delete;
   WalkGuard& operator=(const WalkGuard&) = delete;
 };
+
+// Opens the table's own compound index file, when its driver has one and
+// the file is there (at USE).
+void openStructuralBag(WorkArea& a);
+// The index format of a driver; false for a driver without index files.
+bool indexFormatOf(std::string_view rddName, IndexFormat& fmt);
+// The index file extension of a driver (".ntx"...).
+std::string indexExtOf(std::string_view rddName);
+
+// Evaluates a block with area `a` selected (keys, filters, relations).
+Value evalInArea(WorkArea& a, const Value& block);
 
 // The area in use at a number (0 = current); nullptr when none is open there.
 WorkArea* areaAt(int n = 0);
@@ -76,6 +132,13 @@ void closeArea(int n);
 int lowestFreeArea();
 // Highest area number that may be in use.
 int areaCount();
+// HB_DBDETACH / HB_DBREQUEST: takes the area out of its slot with its table
+// still open (nullptr when the slot is empty); puts a detached area into a
+// free slot (false when the slot is taken). closeAll() also closes the tables
+// still detached (closeDetached, db_util_areas.cpp).
+std::unique_ptr<WorkArea> detachArea(int n);
+bool attachArea(int n, std::unique_ptr<WorkArea>& a);   // moves `a` in on success
+void closeDetached();
 
 // Default driver (RDDSETDEFAULT); "DBFNTX" at start.
 std::string& defaultRdd();

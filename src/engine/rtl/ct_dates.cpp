@@ -10,13 +10,10 @@
 #include <thread>
 
 #include "rtl/ct_support.h"
+#include "rtl/lang_module.h"
 
 namespace xb::rtl::ct {
 namespace {
-
-const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                         "July",    "August",   "September", "October", "November", "December"};
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int monthDays(int y, int m) {
@@ -108,29 +105,29 @@ void fnAddmonth(Ctx& c) {
 }
 
 // The number whose name begins with the (case-blind) text; 0 when none.
-int nameIndex(const std::string& t, const char* const* names, int count) {
+int nameIndex(const std::string& t, std::string (*name)(int), int count) {
   std::string u;
   for (char ch : t)
     if (ch != ' ') u += upperAscii(ch);
   if (u.empty()) return 0;
   for (int i = 0; i < count; ++i) {
-    std::string n = names[i];
+    std::string n = name(i + 1);
     for (auto& ch : n) ch = upperAscii(ch);
     if (n.compare(0, u.size(), u) == 0) return i + 1;
   }
   return 0;
 }
 
-void fnCtodow(Ctx& c) { c.ret(intValue(nameIndex(strArg(c, 1), kDays, 7))); }
-void fnCtomonth(Ctx& c) { c.ret(intValue(nameIndex(strArg(c, 1), kMonths, 12))); }
+void fnCtodow(Ctx& c) { c.ret(intValue(nameIndex(strArg(c, 1), langDayName, 7))); }
+void fnCtomonth(Ctx& c) { c.ret(intValue(nameIndex(strArg(c, 1), langMonthName, 12))); }
 
 void fnNtocdow(Ctx& c) {
   int64_t n = intArg(c, 1, 0);
-  c.ret(Value::string(n >= 1 && n <= 7 ? kDays[n - 1] : ""));
+  c.ret(Value::string(langDayName((int)n)));
 }
 void fnNtocmonth(Ctx& c) {
   int64_t n = intArg(c, 1, 0);
-  c.ret(Value::string(n >= 1 && n <= 12 ? kMonths[n - 1] : ""));
+  c.ret(Value::string(langMonthName((int)n)));
 }
 
 // DAYSINMONTH( date | month, [leap year] )
@@ -227,7 +224,7 @@ void fnDmy(Ctx& c) {
   int y, m, d;
   int32_t j;
   if (!dateArg(c, 1, y, m, d, j)) return c.ret(Value::string(""));
-  std::string s = std::to_string(d) + (logArg(c, 2, false) ? ". " : " ") + kMonths[m - 1] + " " + yearText(y);
+  std::string s = std::to_string(d) + (logArg(c, 2, false) ? ". " : " ") + langMonthName(m) + " " + yearText(y);
   c.ret(Value::string(std::move(s)));
 }
 
@@ -238,7 +235,7 @@ void fnMdy(Ctx& c) {
   if (!dateArg(c, 1, y, m, d, j)) return c.ret(Value::string(""));
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", d);
-  c.ret(Value::string(std::string(kMonths[m - 1]) + " " + buf + ", " + yearText(y)));
+  c.ret(Value::string(langMonthName(m) + " " + buf + ", " + yearText(y)));
 }
 
 // SECTOTIME( seconds, [hundredths] ): "hh:mm:ss" (".hh" added).

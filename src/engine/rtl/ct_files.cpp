@@ -1,6 +1,7 @@
 // CT library file functions: facts about a file (FILESIZE, FILEDATE,
 // FILETIME, FILEATTR), whole-file operations (FILECOPY, FILEAPPEND,
-// FILEMOVE, RENAMEFILE, DELETEFILE, FILEDELETE with wildcards), folders
+// FILEMOVE, RENAMEFILE, DELETEFILE, FILEDELETE with wildcards; a FILECOPY
+// left open by a full target goes on with FILECCONT), folders
 // (DIRMAKE, DIRNAME, TRUENAME), texts to and from files (STRFILE, FILESTR),
 // TEMPFILE, SETFDATI, SETFATTR and FILESMAX.
 //
@@ -8,6 +9,7 @@
 // negative DOS-style code for failure (-2 file not found, -3 path not found,
 // -5 access denied), -1 or an empty value when a file is missing. Nothing
 // throws: every file system call reports through an error_code.
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,10 +51,22 @@ std::vector<fs::path> matching(const std::string& pattern, bool first) {
   return out;
 }
 
-bool statOf(const Ctx& c, struct stat& st) {
-  if (!c.arg(1).isString()) return false;
-  auto files = matching(c.arg(1).str(), true);
-  return !files.empty() && ::stat(files.front().c_str(), &st) == 0;
+// The file that FILESIZE, FILEDATE, FILETIME and FILEATTR ask about: the
+// first match of argument 1 or, with no argument, the last FILESEEK match.
+bool statOf(const Ctx& c, struct stat& st, std::string* path = nullptr) {
+  std::string name;
+  if (c.arg(1).isString()) {
+    auto files = matching(c.arg(1).str(), true);
+    if (files.empty()) return false;
+    name = files.front().string();
+  } else if (c.arg(1).isNil()) {
+    name = lastFileSeekMatch();
+    if (name.empty()) return false;
+  } else {
+    return false;
+  }
+  if (path) *path = name;
+  return ::stat(name.c_str(), &st) == 0;
 }
 
 int dosError(const std::error_code& ec) {
@@ -90,10 +104,11 @@ void fnFiletime(Ctx& c) {
 // FILEATTR( file ): 1 read-only, 2 hidden (a dot name), 16 folder, 32 archive.
 void fnFileattr(Ctx& c) {
   struct stat st;
-  if (!statOf(c, st)) return c.ret(intValue(0));
+  std::string path;
+  if (!statOf(c, st, &path)) return c.ret(intValue(0));
   int a = S_ISDIR(st.st_mode) ? 16 : 32;
-  if (access(c.arg(1).str().c_str(), W_OK) != 0) a |= 1;
-  std::string name = fs::path(c.arg(1).str()).filename().string();
+  if (access(path.c_str(), W_OK) != 0) a |= 1;
+  std::string name = fs::path(path).filename().string();
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= 2;
   c.ret(intValue(a));
 }
@@ -141,11 +156,11 @@ void fnFilemove(Ctx& c) {
   c.ret(intValue(dosError(ec)));
 }
 
-// Appends (or writes) the bytes of one file to another; bytes copied.
-int64_t copyBytes(const std::string& from, const std::string& to, bool append) {
+// Appends the bytes of one file to another; bytes copied.
+int64_t appendBytes(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) return 0;
-  std::ofstream out(to, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  std::ofstream out(to, std::ios::binary | std::ios::app);
   if (!out) return 0;
   char buf[65536];
   int64_t total = 0;
@@ -160,14 +175,109 @@ int64_t copyBytes(const std::string& from, const std::string& to, bool append) {
   return total;
 }
 
+// The copy that FILECOPY leaves open in backup mode when the target fills
+// up: FILECCONT goes on into a new target where the last one stopped.
+struct PendingCopy {
+  int src = -1;
+  bool setDateTime = true;   // FILECDATI: targets take the source's time stamp
+  struct stat srcStat {};
+  void close() {
+    if (src >= 0) ::close(src);
+    src = -1;
+  }
+};
+PendingCopy& pending() {
+  static PendingCopy p;
+  return p;
+}
+
+// Copies the rest of the pending source into a new file `to`; bytes written.
+// A short write (a full disk) stops the copy with the source positioned at
+// the first byte not written; the source stays open only in backup mode.
+int64_t copyPending(const std::string& to, bool backupMode) {
+  PendingCopy& pc = pending();
+  // Copying a file onto itself would truncate the source before reading it.
+  struct stat tst;
+  bool sameFile = ::stat(to.c_str(), &tst) == 0 && tst.st_dev == pc.srcStat.st_dev &&
+                  tst.st_ino == pc.srcStat.st_ino;
+  int dst = sameFile ? -1 : ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (dst < 0) {
+    pc.close();
+    return 0;
+  }
+  static char buf[65536];
+  int64_t total = 0;
+  bool done = false;
+  for (;;) {
+    ssize_t n = ::read(pc.src, buf, sizeof buf);
+    if (n <= 0) {
+      done = true;
+      break;
+    }
+    ssize_t w = 0;
+    while (w < n) {
+      ssize_t k = ::write(dst, buf + w, (size_t)(n - w));
+      if (k <= 0) break;
+      w += k;
+    }
+    total += w;
+    if (w < n) {
+      ::lseek(pc.src, (off_t)(w - n), SEEK_CUR);
+      break;
+    }
+  }
+  ::close(dst);
+  if (pc.setDateTime) {
+    struct utimbuf times;
+    times.actime = pc.srcStat.st_atime;
+    times.modtime = pc.srcStat.st_mtime;
+    utime(to.c_str(), &times);
+  }
+  if (done || !backupMode) pc.close();
+  return total;
+}
+
+// FILECOPY( source, target, [backup mode] ): bytes copied.
 void fnFilecopy(Ctx& c) {
+  PendingCopy& pc = pending();
+  pc.close();
   if (!c.arg(1).isString() || !c.arg(2).isString()) return c.ret(intValue(0));
-  c.ret(intValue(copyBytes(c.arg(1).str(), c.arg(2).str(), false)));
+  pc.src = ::open(c.arg(1).str().c_str(), O_RDONLY);
+  if (pc.src < 0) return c.ret(intValue(0));
+  if (::fstat(pc.src, &pc.srcStat) != 0 || S_ISDIR(pc.srcStat.st_mode)) {
+    pc.close();
+    return c.ret(intValue(0));
+  }
+  c.ret(intValue(copyPending(c.arg(2).str(), logArg(c, 3, false))));
+}
+
+// FILECCONT( target ): the next part of a copy FILECOPY left open.
+void fnFileccont(Ctx& c) {
+  if (pending().src < 0 || !c.arg(1).isString()) return c.ret(intValue(0));
+  c.ret(intValue(copyPending(c.arg(1).str(), true)));
+}
+
+// FILECOPEN(): whether a copy is still open for FILECCONT.
+void fnFilecopen(Ctx& c) { c.ret(Value::logical(pending().src >= 0)); }
+
+// FILECCLOSE(): gives up the open copy; .F. when there was none.
+void fnFilecclose(Ctx& c) {
+  bool open = pending().src >= 0;
+  pending().close();
+  c.ret(Value::logical(open));
+}
+
+// FILECDATI( [lNew] ): whether copies take the source's date and time; the
+// previous setting.
+void fnFilecdati(Ctx& c) {
+  bool old = pending().setDateTime;
+  if (c.arg(1).isLogical()) pending().setDateTime = c.arg(1).asBool();
+  c.ret(Value::logical(old));
 }
 
 void fnFileappend(Ctx& c) {
   if (!c.arg(1).isString() || !c.arg(2).isString()) return c.ret(intValue(0));
-  c.ret(intValue(copyBytes(c.arg(1).str(), c.arg(2).str(), true)));
+  c.ret(intValue(appendBytes(c.arg(1).str(), c.arg(2).str())));
 }
 
 void fnDirmake(Ctx& c) {
@@ -302,6 +412,10 @@ const FuncDef kCtFileFunctions[] = {
     {"RENAMEFILE", fnRenamefile},
     {"FILEMOVE", fnFilemove},
     {"FILECOPY", fnFilecopy},
+    {"FILECCONT", fnFileccont},
+    {"FILECOPEN", fnFilecopen},
+    {"FILECCLOSE", fnFilecclose},
+    {"FILECDATI", fnFilecdati},
     {"FILEAPPEND", fnFileappend},
     {"DIRMAKE", fnDirmake},
     {"DIRNAME", fnDirname},

@@ -5,6 +5,12 @@
 
 #include "rtl/native_helpers.h"
 
+namespace xb::rtl {
+// The path of the entry that FILESEEK returned last; "" before any match or
+// after the search ran out (ct_system.cpp).
+std::string lastFileSeekMatch();
+}  // namespace xb::rtl
+
 namespace xb::rtl::ct {
 
 struct CtState {

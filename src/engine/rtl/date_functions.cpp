@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "rtl/lang_module.h"
 #include "rtl/native_helpers.h"
 #include "rtl/set_state.h"
 
@@ -120,10 +121,6 @@ int dayOfWeek(int32_t j) {   // 1 = Sunday
   if (r < 0) r += 7;
   return r + 1;
 }
-
-const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                             "July",    "August",   "September", "October", "November", "December"};
 
 std::string timeOfDay(int32_t ms, bool withMs) {
   char buf[32];
@@ -288,7 +285,7 @@ void fnDow(Ctx& c) { datePart(c, 1115, 3, 3); }
 void fnCdow(Ctx& c) {
   int32_t j;
   if (!julianArg(c, 1, j)) return argError(c, 1117);
-  c.ret(Value::string(j > 0 ? kDayNames[dayOfWeek(j) - 1] : ""));
+  c.ret(Value::string(j > 0 ? langDayName(dayOfWeek(j)) : ""));
 }
 
 void fnCmonth(Ctx& c) {
@@ -296,13 +293,13 @@ void fnCmonth(Ctx& c) {
   if (!julianArg(c, 1, j)) return argError(c, 1116);
   int y = 0, m = 0, d = 0;
   if (j > 0) ymdFromJulian(j, y, m, d);
-  c.ret(Value::string(m > 0 ? kMonthNames[m - 1] : ""));
+  c.ret(Value::string(m > 0 ? langMonthName(m) : ""));
 }
 
 // HB_CDAY( n ): the name of day n of the week (1 = Sunday).
 void fnHbCday(Ctx& c) {
   int64_t n = intArg(c, 1, 0);
-  c.ret(Value::string(n >= 1 && n <= 7 ? kDayNames[n - 1] : ""));
+  c.ret(Value::string(langDayName((int)n)));
 }
 
 // HB_WEEK( date, [@year], [@dow] ): the ISO 8601 week number.

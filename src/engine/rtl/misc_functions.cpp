@@ -3,6 +3,7 @@
 // HB_DEFAULTVALUE, __DEFAULTNIL) and HB_FORNEXT.
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,10 +17,21 @@ void fnIdleSleep(Ctx& c) {
   double secs = c.arg(1).asDouble();
   if (secs <= 0) return;
   if (secs > 3600) secs = 3600;
-  std::this_thread::sleep_for(std::chrono::duration<double>(secs));
+  // other script threads run meanwhile; a quit request ends the wait
+  EngineUnlocked free;
+  auto until = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secs));
+  while (!threadQuitAsked()) {
+    auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(10)));
+  }
 }
 
-void fnReleaseCpu(Ctx& c) { std::this_thread::yield(); }
+void fnReleaseCpu(Ctx& c) {
+  EngineUnlocked free;
+  std::this_thread::yield();
+}
 void fnGcAll(Ctx& c) { collectGarbage(); }
 
 // MEMORY( n ): free memory in kilobytes for the classic queries (0, 1, 2);

@@ -4,6 +4,7 @@
 // HB_KEYCODE...), idle tasks (HB_IDLEADD, HB_IDLEDEL, HB_IDLESTATE), the
 // printer queries, DOSERROR, __DEFPATH and __TYPEFILE.
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -65,19 +66,23 @@ int colorToNumber(const std::string& text) {
     if (name == "U") v = 1;
     if (name == "I") v = 7;
     if (name == "X") v = 0;
+    // A colour given as a number ("15/1") keeps all four bits.
+    if (name.find_first_not_of("0123456789") == std::string::npos) v = std::atoi(name.c_str()) & 0x0F;
     if (v >= 0) (onBg ? bg : fg) = v;
     name.clear();
   };
+  // Only the first colour of a list counts: the comma ends it and is no
+  // part of the last colour name.
   for (char ch : text) {
     char u = (char)std::toupper((unsigned char)ch);
+    if (u == ',') break;
     if (u == '/') { flush(); onBg = true; }
     else if (u == '+') bright = true;
     else if (u == '*') blink = true;
     else if (u != ' ') name += u;
-    if (u == ',') break;
   }
   flush();
-  attr = (fg & 7) | ((bg & 7) << 4);
+  attr = (fg & 0x0F) | ((bg & 0x0F) << 4);
   if (bright) attr |= 8;
   if (blink) attr |= 128;
   return attr;
@@ -187,9 +192,13 @@ const FuncDef kScreenFunctions[] = {
     {"ISPRINTER", fnFalse},        {"HB_ISPRINTER", fnFalse},     {"FSETDEVMOD", fnZero},
     {"HB_FSETDEVMODE", fnZero},    {"DISKNAME", fnEmptyText},     {"DOSERROR", fnDosError},
     {"__DEFPATH", fnDefPath},      {"DEFPATH", fnDefPath},        {"__TYPEFILE", fnTypeFile},
-    {"COLORSELECT", fnZero},
 };
 
 }  // namespace
 XB_REGISTER("rtl_screen", kScreenFunctions);
+
+namespace rtl {
+// The attribute of a colour text, for the screen layer (rtl/ct_screen.h).
+int colorTextToAttr(const std::string& text) { return colorToNumber(text); }
+}  // namespace rtl
 }  // namespace xb

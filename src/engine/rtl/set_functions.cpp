@@ -50,6 +50,9 @@ std::map<int, Slot>& slots() {
   return s;
 }
 
+// Every script thread has its own SET values, starting as a copy of its parent's.
+[[maybe_unused]] const bool kSlotsPerThread = registerThreadState(slots(), [] { return slots(); });
+
 std::string upperTrim(const std::string& s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
@@ -169,14 +172,19 @@ struct CopyFile {
     if (f) fclose(f);
     f = nullptr;
   }
-  // Opens name (".txt" added when it has no extension); "" just closes.
-  void open(const std::string& name, bool additive) {
+  // Opens name (ext added when it has no extension); "" just closes.
+  void open(const std::string& name, bool additive, const char* ext) {
     close();
     if (name.empty()) return;
     std::string n = name;
     size_t slash = n.find_last_of('/');
-    if (n.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) n += ".txt";
+    if (n.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) n += ext;
     f = fopen(n.c_str(), additive ? "ab" : "wb");
+  }
+  void write(std::string_view text) {
+    if (!f) return;
+    fwrite(text.data(), 1, text.size(), f);
+    fflush(f);
   }
 };
 CopyFile& alternateFile() {
@@ -187,23 +195,28 @@ CopyFile& extraFile() {
   static CopyFile f;
   return f;
 }
+CopyFile& printerFile() {
+  static CopyFile f;
+  return f;
+}
 
 }  // namespace
 
 void openCopyFile(int id, const std::string& name, bool additive) {
-  (id == kSetAltFile ? alternateFile() : extraFile()).open(name, additive);
+  if (id == kSetAltFile) alternateFile().open(name, additive, ".txt");
+  else if (id == kSetExtraFile) extraFile().open(name, additive, ".txt");
+  else if (id == kSetPrintFile) printerFile().open(name, additive, ".prn");
 }
 
 void consoleCopy(std::string_view text) {
-  if (settings().alternate && alternateFile().f) {
-    fwrite(text.data(), 1, text.size(), alternateFile().f);
-    fflush(alternateFile().f);
-  }
-  Value extra = setGet(kSetExtra);
-  if (extra.asBool() && extraFile().f) {
-    fwrite(text.data(), 1, text.size(), extraFile().f);
-    fflush(extraFile().f);
-  }
+  if (settings().alternate) alternateFile().write(text);
+  if (setGet(kSetExtra).asBool()) extraFile().write(text);
+  if (setGet(kSetPrinter).asBool()) printerFile().write(text);
+}
+
+void consoleOut(std::string_view text) {
+  if (settings().console) terminal().out(text);
+  consoleCopy(text);
 }
 
 Value setGet(int id) {
@@ -266,7 +279,7 @@ void fnSet(Ctx& c) {
   Value old = rtl::setGet(id);
   if (c.argc() >= 2 && !c.arg(2).isNil()) {
     bool ok = rtl::setPut(id, c.arg(2));
-    if (ok && (id == rtl::kSetAltFile || id == rtl::kSetExtraFile))
+    if (ok && (id == rtl::kSetAltFile || id == rtl::kSetExtraFile || id == rtl::kSetPrintFile))
       rtl::openCopyFile(id, c.arg(2).str(), c.arg(3).asBool());
     if (!ok && isNumericSet(id) && c.arg(2).isNumber()) {
       rtl::plainArgError(c, 2020, "SET");

@@ -35,10 +35,14 @@ Value setGet(int id);
 bool setPut(int id, const Value& v);
 
 // Console text also goes to the SET ALTERNATE file (when SET ALTERNATE is ON
-// and a file is open) and to the SET EXTRA file. QOUT/QQOUT-style output
+// and a file is open), to the SET EXTRA file and, with SET PRINTER ON, to
+// the SET PRINTER TO file. QOUT/QQOUT-style output
 // calls this with the same text it shows.
 void consoleCopy(std::string_view text);
-// Opens (or with "" closes) the file of SET ALTERNATE TO / SET EXTRA TO.
+// QOUT/QQOUT output: the screen unless SET CONSOLE is OFF, then consoleCopy.
+void consoleOut(std::string_view text);
+// Opens (or with "" closes) the file of SET ALTERNATE TO / SET EXTRA TO /
+// SET PRINTER TO.
 void openCopyFile(int id, const std::string& name, bool additive);
 
 }  // namespace xb::rtl

@@ -4,17 +4,22 @@
 // typeahead buffer of __KEYBOARD/HB_KEYPUT, SETKEY), prompts (__WAIT,
 // __ACCEPT, ALERT) and screen settings (SETCOLOR, SETCURSOR...). Everything
 // goes through terminal() of vm/api.h: plain text in lkrun, a terminal that
-// shows nothing in the workbench. Boxes, colours and saved screens have no
-// device to draw on and are accepted without effect.
+// shows nothing in the workbench. Beside that stream the library keeps a
+// screen of cells (character and colour attribute) that every screen write
+// lands in, so SAVESCREEN/RESTSCREEN, boxes, scrolling and the full-screen
+// editors (GET, TBrowse, menus) see what was drawn.
 //
 // Waiting for a key: INKEY() polls, INKEY( 0 ) waits for a key, INKEY( n )
 // waits at most n seconds; the terminal receives the seconds, with -1 for a
 // poll.
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "rtl/ct_screen.h"
 #include "rtl/set_state.h"
 #include "vm/api.h"
 
@@ -42,13 +47,127 @@ std::string joinArgs(const Ctx& c) {
 void fnOutStd(Ctx& c) { terminal().outStd(joinArgs(c)); }
 void fnOutErr(Ctx& c) { terminal().outErr(joinArgs(c)); }
 
-// Writes text at the cursor and moves the cursor past it.
-void writeAtCursor(const std::string& text) {
+// ---- the screen of cells -------------------------------------------------------
+// The cells are those of the screen layer (rtl/ct_screen.h): output through
+// terminal() lands there, the functions below read and draw on them.
+
+struct Screen {
+  int rows = 0, cols = 0;
+  void put(int64_t r, int64_t c, char ch, int attr) {
+    if (r < 0 || c < 0 || r >= rows || c >= cols) return;
+    rtl::ct::setCell((int)r, (int)c, rtl::ct::Cell{(unsigned char)ch, (unsigned char)attr});
+  }
+  rtl::ct::Cell at(int64_t r, int64_t c) const { return rtl::ct::cellAt((int)r, (int)c); }
+};
+Screen& screen() {
+  static Screen s;
+  rtl::ct::initWindows();
+  s.rows = rtl::ct::surfaceRows();
+  s.cols = rtl::ct::surfaceCols();
+  return s;
+}
+
+// The attribute of colour n (0-based) of a colour list; the standard colour
+// of SETCOLOR when the text is not given.
+int colorAttr(const Value& spec, int n = 0) {
+  if (spec.isNumber()) return (int)(spec.asInt() & 0xFF);
+  if (!spec.isString() || spec.str().empty()) return rtl::ct::colorAttr(n);
+  const std::string& list = spec.str();
+  size_t p = 0;
+  for (int i = 0; i < n && p != std::string::npos; ++i) {
+    p = list.find(',', p);
+    if (p != std::string::npos) ++p;
+  }
+  if (p == std::string::npos) p = 0;
+  size_t e = list.find(',', p);
+  std::string part = list.substr(p, e == std::string::npos ? std::string::npos : e - p);
+  if (part.find_first_not_of(' ') == std::string::npos) return rtl::ct::colorAttr(n);
+  return rtl::colorTextToAttr(part);
+}
+
+void putText(int64_t r, int64_t c, const std::string& text, int attr) {
+  Screen& s = screen();
+  for (size_t i = 0; i < text.size(); ++i) s.put(r, c + (int64_t)i, text[i], attr);
+}
+
+// Writes text at the cursor (in colour attr, or the layer's output colour)
+// and moves the cursor past it.
+void writeAtCursor(const std::string& text, int attr = -1) {
   Terminal& t = terminal();
   int r = t.row(), col = t.col();
   t.out(text);
+  if (attr >= 0) putText(r, col, text, attr);
   t.setPos(r, col + (int)text.size());
 }
+
+// The region of arguments first..first+3, clipped to the screen; false when empty.
+bool regionArgs(const Ctx& c, int first, int64_t& top, int64_t& left, int64_t& bottom, int64_t& right) {
+  Screen& s = screen();
+  top = c.arg(first).isNumber() ? c.arg(first).asInt() : 0;
+  left = c.arg(first + 1).isNumber() ? c.arg(first + 1).asInt() : 0;
+  bottom = c.arg(first + 2).isNumber() ? c.arg(first + 2).asInt() : s.rows - 1;
+  right = c.arg(first + 3).isNumber() ? c.arg(first + 3).asInt() : s.cols - 1;
+  if (top < 0) top = 0;
+  if (left < 0) left = 0;
+  if (bottom >= s.rows) bottom = s.rows - 1;
+  if (right >= s.cols) right = s.cols - 1;
+  return top <= bottom && left <= right;
+}
+
+void fillRegion(int64_t top, int64_t left, int64_t bottom, int64_t right, char ch, int attr) {
+  for (int64_t r = top; r <= bottom; ++r)
+    for (int64_t col = left; col <= right; ++col) screen().put(r, col, ch, attr);
+}
+
+// Scrolls a region by v rows up (negative: down) and h columns left.
+void scrollRegion(int64_t top, int64_t left, int64_t bottom, int64_t right, int64_t v, int64_t h, int attr) {
+  Screen& s = screen();
+  int64_t height = bottom - top + 1, width = right - left + 1;
+  if (v >= height || -v >= height || h >= width || -h >= width || (v == 0 && h == 0)) {
+    fillRegion(top, left, bottom, right, ' ', attr);
+    return;
+  }
+  std::vector<rtl::ct::Cell> old;
+  old.reserve((size_t)(height * width));
+  for (int64_t r = top; r <= bottom; ++r)
+    for (int64_t col = left; col <= right; ++col) old.push_back(s.at(r, col));
+  for (int64_t r = top; r <= bottom; ++r)
+    for (int64_t col = left; col <= right; ++col) {
+      int64_t sr = r + v, sc = col + h;
+      if (sr >= top && sr <= bottom && sc >= left && sc <= right) {
+        const rtl::ct::Cell& from = old[(size_t)((sr - top) * width + (sc - left))];
+        s.put(r, col, (char)from.ch, from.attr);
+      } else {
+        s.put(r, col, ' ', attr);
+      }
+    }
+}
+
+// Draws a frame of 8 characters (clockwise from the top left corner) and
+// fills the inside with the ninth when there is one.
+void drawBox(int64_t top, int64_t left, int64_t bottom, int64_t right, const std::string& frame, int attr) {
+  std::string f = frame;
+  if (f.size() < 8) f.resize(8, f.empty() ? ' ' : f.back());
+  Screen& s = screen();
+  if (top > bottom) std::swap(top, bottom);
+  if (left > right) std::swap(left, right);
+  for (int64_t col = left + 1; col < right; ++col) {
+    s.put(top, col, f[1], attr);
+    if (bottom != top) s.put(bottom, col, f[5], attr);
+  }
+  for (int64_t r = top + 1; r < bottom; ++r) {
+    s.put(r, left, f[7], attr);
+    if (right != left) s.put(r, right, f[3], attr);
+  }
+  s.put(top, left, f[0], attr);
+  s.put(top, right, f[2], attr);
+  s.put(bottom, right, f[4], attr);
+  s.put(bottom, left, f[6], attr);
+  if (f.size() > 8) fillRegion(top + 1, left + 1, bottom - 1, right - 1, f[8], attr);
+}
+
+const char kBoxSingle[] = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
+const char kBoxDouble[] = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 
 void fnDevPos(Ctx& c) {
   if (c.arg(1).isNumber() && c.arg(2).isNumber())
@@ -57,7 +176,9 @@ void fnDevPos(Ctx& c) {
 
 void fnSetPos(Ctx& c) { fnDevPos(c); }
 
-void fnDevOut(Ctx& c) { writeAtCursor(displayString(c.arg(1))); }
+void fnDevOut(Ctx& c) {
+  writeAtCursor(displayString(c.arg(1)), c.arg(2).isString() && !c.arg(2).str().empty() ? colorAttr(c.arg(2)) : -1);
+}
 
 // DEVOUTPICT( value, picture ): DEVOUT of TRANSFORM( value, picture ).
 void fnDevOutPict(Ctx& c) {
@@ -67,7 +188,8 @@ void fnDevOutPict(Ctx& c) {
   }
   Value text = callFunction("TRANSFORM", {c.arg(1), c.arg(2)});
   if (requestPending()) return;
-  writeAtCursor(text.isString() ? text.str() : displayString(text));
+  writeAtCursor(text.isString() ? text.str() : displayString(text),
+                c.arg(3).isString() && !c.arg(3).str().empty() ? colorAttr(c.arg(3)) : -1);
 }
 
 // DISPOUTAT( row, col, value ) and HB_DISPOUTAT: the cursor stays where it was.
@@ -75,7 +197,10 @@ void fnDispOutAt(Ctx& c) {
   Terminal& t = terminal();
   int r = t.row(), col = t.col();
   if (c.arg(1).isNumber() && c.arg(2).isNumber()) t.setPos((int)c.arg(1).asInt(), (int)c.arg(2).asInt());
-  t.out(displayString(c.arg(3)));
+  std::string text = displayString(c.arg(3));
+  int atR = t.row(), atC = t.col();
+  t.out(text);
+  putText(atR, atC, text, colorAttr(c.arg(4)));
   t.setPos(r, col);
 }
 
@@ -91,17 +216,64 @@ void fnScroll(Ctx& c) {
   for (int i = 1; i <= 4; ++i) whole &= c.arg(i).isNil();
   int64_t v = c.arg(5).asInt(), h = c.arg(6).asInt();
   if (whole && v == 0 && h == 0) terminal().clear();
+  int64_t top, left, bottom, right;
+  if (regionArgs(c, 1, top, left, bottom, right)) scrollRegion(top, left, bottom, right, v, h, colorAttr(Value()));
 }
 
 // __ATCLEAR/@ ... CLEAR: clears a region, cursor to its top left.
 void fnAtClear(Ctx& c) {
+  int64_t top, left, bottom, right;
+  if (regionArgs(c, 1, top, left, bottom, right)) fillRegion(top, left, bottom, right, ' ', colorAttr(Value()));
   if (c.arg(1).isNumber() && c.arg(2).isNumber())
     terminal().setPos((int)c.arg(1).asInt(), (int)c.arg(2).asInt());
 }
 
 void fnClearScreen(Ctx& c) {
   terminal().clear();
+  Screen& s = screen();
+  fillRegion(0, 0, s.rows - 1, s.cols - 1, ' ', colorAttr(Value()));
   terminal().setPos(0, 0);
+}
+
+// DISPBOX( top, left, bottom, right, [ nBox | cFrame ], [ cColor ] ):
+// 1 single, 2 double lines, a text of 8 or 9 frame characters.
+void fnDispBox(Ctx& c) {
+  if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
+  std::string frame = kBoxSingle;
+  if (c.arg(5).isNumber() && c.arg(5).asInt() == 2) frame = kBoxDouble;
+  else if (c.arg(5).isString() && !c.arg(5).str().empty()) frame = c.arg(5).str();
+  drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), frame,
+          colorAttr(c.arg(6)));
+  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+}
+
+// __BOXD/__BOXS( top, left, bottom, right [, cColor ] ): double / single frame.
+void fnBoxD(Ctx& c) {
+  if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
+  drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), kBoxDouble, colorAttr(c.arg(5)));
+  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+}
+void fnBoxS(Ctx& c) {
+  if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
+  drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), kBoxSingle, colorAttr(c.arg(5)));
+  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+}
+// __BOX( top, left, bottom, right, cFrame [, cColor ] )
+void fnBox(Ctx& c) {
+  if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
+  drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(),
+          c.arg(5).isString() && !c.arg(5).str().empty() ? c.arg(5).str() : std::string(kBoxSingle),
+          colorAttr(c.arg(6)));
+  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+}
+
+// HB_CLRAREA( top, left, bottom, right, nAttr ): recolours a region.
+void fnClrArea(Ctx& c) {
+  int64_t top, left, bottom, right;
+  if (!regionArgs(c, 1, top, left, bottom, right)) return;
+  Screen& s = screen();
+  for (int64_t r = top; r <= bottom; ++r)
+    for (int64_t col = left; col <= right; ++col) s.put(r, col, (char)s.at(r, col).ch, (int)c.arg(5).asInt());
 }
 
 void fnNoEffect(Ctx& c) {}
@@ -317,11 +489,12 @@ void fnAcceptStr(Ctx& c) { c.ret(Value::string(lastAccepted())); }
 
 // Key-driven choice among n items, starting at `current` (1-based): Enter
 // takes the current one, Esc (or no key at all) gives 0, Up/Down/Home/End
-// move. What a menu shows has no device here, but typed keys still choose.
-int64_t chooseByKeys(int64_t n, int64_t current) {
+// move; `show` draws the current item each time it changes.
+int64_t chooseByKeys(int64_t n, int64_t current, const std::function<void(int64_t)>& show = nullptr) {
   if (n <= 0) return 0;
   if (current < 1 || current > n) current = 1;
   for (;;) {
+    if (show) show(current);
     int key = readKey(0);
     switch (key) {
       case 13: return current;
@@ -338,6 +511,7 @@ int64_t chooseByKeys(int64_t n, int64_t current) {
 struct Prompt {
   int row, col;
   std::string text;
+  std::string message;
 };
 std::vector<Prompt>& prompts() {
   static std::vector<Prompt> p;
@@ -346,7 +520,7 @@ std::vector<Prompt>& prompts() {
 
 // __ATPROMPT( row, col, cPrompt [, cMessage ] ): shows a menu item.
 void fnAtPrompt(Ctx& c) {
-  Prompt p{(int)c.arg(1).asInt(), (int)c.arg(2).asInt(), c.arg(3).str()};
+  Prompt p{(int)c.arg(1).asInt(), (int)c.arg(2).asInt(), c.arg(3).str(), c.arg(4).isString() ? c.arg(4).str() : ""};
   terminal().setPos(p.row, p.col);
   writeAtCursor(p.text);
   prompts().push_back(std::move(p));
@@ -361,7 +535,29 @@ void fnMenuTo(Ctx& c) {
     if (requestPending()) return;
     if (cur.isNumber()) start = cur.asInt();
   }
-  int64_t choice = chooseByKeys((int64_t)prompts().size(), start);
+  // the current prompt in the enhanced colour, the others in the standard one
+  std::vector<Prompt> items = prompts();
+  int64_t shown = 0;
+  auto show = [&](int64_t cur) {
+    if (shown == cur) return;
+    for (int64_t i = 1; i <= (int64_t)items.size(); ++i)
+      if (i == cur || i == shown)
+        putText(items[(size_t)i - 1].row, items[(size_t)i - 1].col, items[(size_t)i - 1].text,
+                colorAttr(Value(), i == cur ? 1 : 0));
+    shown = cur;
+    if (cur < 1 || cur > (int64_t)items.size()) return;
+    // SET MESSAGE TO: the prompt's message on that row, centred with CENTER
+    Value msgRow = rtl::setGet(rtl::kSetMessage);
+    if (msgRow.isNumber() && msgRow.asInt() > 0) {
+      int cols = terminal().maxCol() + 1;
+      const std::string& m = items[(size_t)cur - 1].message;
+      int at = rtl::setGet(rtl::kSetMCenter).asBool() ? std::max(0, (cols - (int)m.size()) / 2) : 0;
+      putText(msgRow.asInt(), 0, std::string((size_t)cols, ' '), colorAttr(Value(), 0));
+      putText(msgRow.asInt(), at, m, colorAttr(Value(), 0));
+    }
+    terminal().setPos(items[(size_t)cur - 1].row, items[(size_t)cur - 1].col);
+  };
+  int64_t choice = chooseByKeys((int64_t)items.size(), start, show);
   prompts().clear();
   if (c.arg(1).isBlock()) {
     evalBlock(c.arg(1), {Value::integer(choice)});
@@ -370,17 +566,6 @@ void fnMenuTo(Ctx& c) {
   c.ret(Value::integer(choice));
 }
 
-// ACHOICE( top, left, bottom, right, aItems, ..., nInitial ): the chosen
-// item's number, 0 when the choice is abandoned.
-void fnAChoice(Ctx& c) {
-  ArrObj* items = arr(c.arg(5));
-  int64_t n = items ? (int64_t)items->items.size() : 0;
-  c.ret(Value::integer(chooseByKeys(n, c.arg(8).isNumber() ? c.arg(8).asInt() : 1)));
-}
-
-// MEMOEDIT( cText, ... ): there is no editor on this terminal; the text
-// comes back unchanged, as when an edit is abandoned.
-void fnMemoEdit(Ctx& c) { c.ret(c.arg(1).isString() ? c.arg(1) : Value::string("")); }
 
 // ALERT( message, aOptions ): the chosen option, 0 when none. ";" in the
 // message starts a new line.
@@ -428,23 +613,63 @@ void fnFalse(Ctx& c) { c.ret(Value::logical(false)); }
 void fnZero(Ctx& c) { c.ret(Value::integer(0)); }
 
 // SAVESCREEN( top, left, bottom, right ): two bytes (character, colour) per
-// cell of the region, blank on this terminal.
+// cell of the region.
 void fnSaveScreen(Ctx& c) {
-  Terminal& t = terminal();
+  int64_t top, left, bottom, right;
+  std::string out;
+  if (regionArgs(c, 1, top, left, bottom, right)) {
+    Screen& s = screen();
+    out.reserve((size_t)((bottom - top + 1) * (right - left + 1) * 2));
+    for (int64_t r = top; r <= bottom; ++r)
+      for (int64_t col = left; col <= right; ++col) {
+        rtl::ct::Cell cell = s.at(r, col);
+        out.push_back((char)cell.ch);
+        out.push_back((char)cell.attr);
+      }
+  }
+  c.ret(Value::string(std::move(out)));
+}
+
+// RESTSCREEN( top, left, bottom, right, cScreen ): puts saved cells back, row
+// by row, as far as the text reaches.
+void fnRestScreen(Ctx& c) {
   int64_t top = c.arg(1).isNumber() ? c.arg(1).asInt() : 0;
   int64_t left = c.arg(2).isNumber() ? c.arg(2).asInt() : 0;
-  int64_t bottom = c.arg(3).isNumber() ? c.arg(3).asInt() : t.maxRow();
-  int64_t right = c.arg(4).isNumber() ? c.arg(4).asInt() : t.maxCol();
-  if (bottom > t.maxRow()) bottom = t.maxRow();
-  if (right > t.maxCol()) right = t.maxCol();
-  int64_t cells = (bottom >= top && right >= left) ? (bottom - top + 1) * (right - left + 1) : 0;
-  std::string s;
-  s.reserve((size_t)cells * 2);
-  for (int64_t i = 0; i < cells; ++i) {
-    s.push_back(' ');
-    s.push_back('\x07');
-  }
-  c.ret(Value::string(std::move(s)));
+  Screen& s = screen();
+  int64_t bottom = c.arg(3).isNumber() ? c.arg(3).asInt() : s.rows - 1;
+  int64_t right = c.arg(4).isNumber() ? c.arg(4).asInt() : s.cols - 1;
+  const std::string& data = c.arg(5).str();
+  size_t i = 0;
+  for (int64_t r = top; r <= bottom; ++r)
+    for (int64_t col = left; col <= right; ++col, i += 2) {
+      if (i + 1 >= data.size()) return;
+      s.put(r, col, data[i], (unsigned char)data[i + 1]);
+    }
+}
+
+std::string& xSavedScreen() {
+  static std::string saved;
+  return saved;
+}
+// __XSAVESCREEN/__XRESTSCREEN: the whole screen kept aside and put back.
+void fnXSaveScreen(Ctx& c) {
+  Screen& s = screen();
+  std::string all;
+  for (int r = 0; r < s.rows; ++r)
+    for (int col = 0; col < s.cols; ++col) {
+      rtl::ct::Cell cell = s.at(r, col);
+      all.push_back((char)cell.ch);
+      all.push_back((char)cell.attr);
+    }
+  xSavedScreen() = std::move(all);
+}
+void fnXRestScreen(Ctx& c) {
+  Screen& s = screen();
+  const std::string& all = xSavedScreen();
+  size_t i = 0;
+  for (int r = 0; r < s.rows; ++r)
+    for (int col = 0; col < s.cols; ++col, i += 2)
+      if (i + 1 < all.size()) s.put(r, col, all[i], (unsigned char)all[i + 1]);
 }
 
 const FuncDef kTerminalFunctions[] = {
@@ -454,25 +679,24 @@ const FuncDef kTerminalFunctions[] = {
     {"ROW", fnRow},                 {"COL", fnCol},                 {"MAXROW", fnMaxRow},
     {"MAXCOL", fnMaxCol},           {"HB_SCRMAXROW", fnMaxRow},     {"HB_SCRMAXCOL", fnMaxCol},
     {"SCROLL", fnScroll},           {"HB_SCROLL", fnScroll},        {"__ATCLEAR", fnAtClear},
-    {"__CLEAR", fnClearScreen},     {"DISPBOX", fnNoEffect},        {"HB_DISPBOX", fnNoEffect},
-    {"__BOX", fnNoEffect},          {"__BOXD", fnNoEffect},         {"__BOXS", fnNoEffect},
-    {"HB_CLRAREA", fnNoEffect},     {"DISPBEGIN", fnDispBegin},     {"DISPEND", fnDispEnd},
+    {"__CLEAR", fnClearScreen},     {"DISPBOX", fnDispBox},         {"HB_DISPBOX", fnDispBox},
+    {"__BOX", fnBox},               {"__BOXD", fnBoxD},             {"__BOXS", fnBoxS},
+    {"HB_CLRAREA", fnClrArea},     {"DISPBEGIN", fnDispBegin},     {"DISPEND", fnDispEnd},
     {"DISPCOUNT", fnDispCount},     {"INKEY", fnInkey},             {"NEXTKEY", fnNextKey},
     {"LASTKEY", fnLastKey},         {"HB_KEYSETLAST", fnHbKeySetLast}, {"HB_SETLASTKEY", fnHbKeySetLast},
     {"__KEYBOARD", fnKeyboard},     {"HB_KEYPUT", fnHbKeyPut},      {"HB_KEYINS", fnHbKeyIns},
     {"HB_KEYCLEAR", fnHbKeyClear},  {"HB_KEYLAST", fnHbKeyLast},    {"HB_KEYNEXT", fnHbKeyNext},
     {"SETKEY", fnSetKey},           {"HB_SETKEY", fnSetKey},        {"HB_SETKEYGET", fnHbSetKeyGet},
     {"HB_SETKEYSAVE", fnHbSetKeySave}, {"HB_SETKEYCHECK", fnHbSetKeyCheck}, {"HB_SETKEYARRAY", fnHbSetKeyArray},        {"__WAIT", fnWait},
-    {"__ATPROMPT", fnAtPrompt},     {"__MENUTO", fnMenuTo},         {"ACHOICE", fnAChoice},
-    {"MEMOEDIT", fnMemoEdit},       {"__ACCEPT", fnAccept},         {"__INPUT", fnInput},           {"SETPOSBS", fnSetPosBS},
+    {"__ATPROMPT", fnAtPrompt},     {"__MENUTO", fnMenuTo},
+    {"__ACCEPT", fnAccept},         {"__INPUT", fnInput},           {"SETPOSBS", fnSetPosBS},
     {"HB_DISPOUTATBOX", fnDispOutAt}, {"HB_GTALERT", fnAlert},         {"__ACCEPTSTR", fnAcceptStr},         {"ALERT", fnAlert},             {"HB_ALERT", fnAlert},
     {"TONE", fnNoEffect},           {"SETCOLOR", fnSetColor},       {"SETCURSOR", fnSetCursor},
     {"SETTYPEAHEAD", fnSetTypeahead}, {"SETBLINK", fnSetBlink},     {"SETMODE", fnFalse},
     {"ISCOLOR", fnTrue},            {"NOSNOW", fnNoEffect},         {"SAVESCREEN", fnSaveScreen},
-    {"RESTSCREEN", fnNoEffect},     {"__XSAVESCREEN", fnNoEffect},  {"__XRESTSCREEN", fnNoEffect},
+    {"RESTSCREEN", fnRestScreen},   {"__XSAVESCREEN", fnXSaveScreen}, {"__XRESTSCREEN", fnXRestScreen},
     {"PROW", fnZero},               {"PCOL", fnZero},               {"SETPRC", fnNoEffect},
-    {"__EJECT", fnNoEffect},        {"MROW", fnZero},               {"MCOL", fnZero},
-    {"MPRESENT", fnFalse},          {"MSHOW", fnNoEffect},          {"MHIDE", fnNoEffect},
+    {"__EJECT", fnNoEffect},        {"MPRESENT", fnFalse},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "value.h"
@@ -160,6 +161,11 @@ struct ErrorSpec {
 
 // The standard description of a generic code ("Argument error"...).
 const char* genCodeText(int genCode);
+// The engine's own (English) texts, whatever language is selected.
+const char* builtinGenCodeText(int genCode);
+// The language module answers genCodeText through this; a source returning
+// nullptr falls back to the built-in text.
+void setGenCodeTextSource(const char* (*source)(int genCode));
 // Builds an error object (class ERROR) from a spec.
 Value makeErrorObject(const ErrorSpec& spec);
 // Raises an error through the error block in force and returns its result.
@@ -299,6 +305,11 @@ class Terminal {
 };
 Terminal& terminal();
 void setTerminal(Terminal* t);   // not owned; nullptr restores the default
+// The installed device itself, below any layer.
+Terminal& terminalDevice();
+// A layer that terminal() returns in place of the device (the screen's cells
+// and windows of rtl/ct_screen.h); it forwards to terminalDevice(). Not owned.
+void setTerminalLayer(Terminal* layer);
 
 // ---- compile and run ----------------------------------------------------------
 
@@ -308,6 +319,56 @@ Value compileFromBuffer(std::string_view text, const std::vector<std::string>& a
                         std::vector<std::string>* messages = nullptr);
 // HB_HRBRUN( image, args... ): load under "pcode.hrb", bind, INIT, start, EXIT, unload.
 Value hrbRun(const Value& image, const Value* args = nullptr, int n = 0);
+
+// ---- script threads ------------------------------------------------------------
+
+// Script threads run one at a time: the thread that holds the engine runs
+// engine code, the others wait. Code that blocks (sleeping, waiting for input
+// or a socket) gives the engine to the other threads while it waits:
+//   { EngineUnlocked free; ::poll(...); }
+// Nothing between the two may touch a Value or call the engine.
+class EngineUnlocked {
+ public:
+  EngineUnlocked();
+  ~EngineUnlocked();
+  EngineUnlocked(const EngineUnlocked&) = delete;
+  EngineUnlocked& operator=(const EngineUnlocked&) = delete;
+ private:
+  bool released_;
+};
+// True on the thread that runs the application (the GUI thread), false in a
+// thread started by a script.
+bool onMainThread();
+// True when the running script thread has been asked to quit (a long native
+// wait should then return early).
+bool threadQuitAsked();
+
+// Natives that must run on the GUI thread: the filter says whether a call (a
+// function, or a method with its receiver) needs it. Such a call made from a
+// script thread raises a run-time error instead of running.
+using GuiCallFilter = bool (*)(const Symbol* fn, const Value& self);
+void setGuiCallFilter(GuiCallFilter filter);
+
+// State of which every script thread has its own copy (work areas, SET
+// values...). The owner keeps the running thread's copy in its usual global
+// and registers that global once, at static initialisation, with a function
+// that makes the state of a new thread (it runs in the starting thread, so it
+// may copy the current state). When threads switch, the engine swaps the
+// global with the copy saved for the incoming thread.
+struct ThreadStateHooks {
+  std::function<void*()> make;
+  std::function<void(void*)> exchange;
+  std::function<void(void*)> drop;
+};
+void registerThreadState(ThreadStateHooks hooks);
+template <class T, class Make>
+bool registerThreadState(T& global, Make make) {
+  registerThreadState(ThreadStateHooks{
+      [make]() -> void* { return new T(make()); },
+      [&global](void* saved) { std::swap(global, *static_cast<T*>(saved)); },
+      [](void* saved) { delete static_cast<T*>(saved); }});
+  return true;
+}
 
 // ---- engine lifetime -----------------------------------------------------------
 

@@ -51,9 +51,13 @@ void fClsAddMsg(Ctx& c) {
     case kMsgVirtual:
       classAddVirtual(h, msg);
       break;
+    case kMsgAssignData: case kMsgAccessData:
+      classAddDataAccess(h, msg, classSlotIndex(h, (int)x.asInt()), type == kMsgAssignData);
+      break;
     default:
       break;
   }
+  if (c.arg(6).isNumber()) classSetMessageScope(h, msg, (uint16_t)c.arg(6).asInt());
 }
 
 void fClsIncData(Ctx& c) { c.ret(Value::integer(classIncData(handleArg(c, 1)))); }
@@ -66,10 +70,12 @@ void fClsInstSuper(Ctx& c) {
     return;
   }
   uint16_t h = 0;
-  if (a.isString()) {
-    Value o = callFunction(a.str());
+  if (a.isString() || a.isSymbol()) {
+    // a class function (by name or @Func()) builds its class on the first call
+    std::string fn = a.isSymbol() ? a.u.sym->name : a.str();
+    Value o = callFunction(fn);
     if (requestPending()) return;
-    h = o.isObject() ? classOf(o) : o.isNumber() ? (uint16_t)o.asInt() : classFind(a.str());
+    h = o.isObject() ? classOf(o) : o.isNumber() ? (uint16_t)o.asInt() : classFind(fn);
   }
   c.ret(Value::integer(h));
 }
@@ -86,14 +92,6 @@ void fObjSendMsg(Ctx& c) {
 }
 
 void fClsGetHandle(Ctx& c) { c.ret(Value::integer(c.arg(1).isString() ? classFind(c.arg(1).str()) : 0)); }
-
-void fObjGetMsgList(Ctx& c) {
-  uint16_t h = classOf(c.arg(1));
-  Value a = newArray(0);
-  for (auto& n : classMessageNames(h))
-    if (n[0] != '_') arr(a)->items.push_back(Value::string(n));
-  c.ret(std::move(a));
-}
 
 void fObjGetClsName(Ctx& c) {
   const Value& v = c.arg(1);
@@ -149,7 +147,6 @@ const FuncDef kClassFns[] = {
     {"__OBJHASMSG", fObjHasMsg},
     {"__OBJSENDMSG", fObjSendMsg},
     {"__CLSGETHANDLEFROMNAME", fClsGetHandle},
-    {"__OBJGETMSGLIST", fObjGetMsgList},
     {"__OBJGETCLSNAME", fObjGetClsName},
     {"__LKCLSMETHOD", fLkClsMethod},
     {"__LKCLSVAR", fLkClsVar},

@@ -2,6 +2,8 @@
 // execution of each kind of message.
 #include "classes.h"
 
+#include <chrono>
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,7 @@ struct MethodRec {
   int slot = 0;                // data: absolute slot; class data: index
   bool assign = false;
   uint16_t superH = 0;         // kMsgSuper
+  uint16_t scope = 0;          // visibility flags as __CLSADDMSG gives them
 };
 
 struct ClassRec {
@@ -33,8 +36,16 @@ struct ClassRec {
   std::vector<Value> classData;
   MsgResolver resolver = nullptr;
   bool scriptMade = false;
+  bool locked = false;         // __CLSLOCK: no further changes
   uint64_t owner = 0;          // serial of the module that made it (scripts)
+  std::vector<Symbol*> friends;
 };
+
+// Classes that answer messages sent to values of each scalar type
+// (ASSOCIATE CLASS); 0 = none, the built-in answers only.
+uint16_t g_scalarClass[(int)Type::Ref + 1] = {};
+// The root class every script class falls back to (0 until it exists).
+uint16_t g_rootClass = 0;
 
 std::vector<ClassRec>& classes() {
   static std::vector<ClassRec> c;
@@ -104,6 +115,8 @@ const MethodRec* resolveUncached(uint16_t h, Symbol* msg) {
     }
     for (uint16_t s : c->supers) todo.push_back(s);
   }
+  // a script class answers the root class's messages last
+  if (g_rootClass && h != g_rootClass && rec(h) && rec(h)->scriptMade) return findMethod(g_rootClass, msg);
   return nullptr;
 }
 
@@ -239,7 +252,7 @@ int classSlotIndex(uint16_t h, int ownSlot) {
 static void addMethod(uint16_t h, std::string_view msg, MethodRec m) {
   classesChanged();
   ClassRec* c = rec(h);
-  if (!c) return;
+  if (!c || c->locked) return;
   Symbol* s = getSymbol(msg);
   if (!c->msgs.count(s)) c->order.push_back(s);
   c->msgs[s] = std::move(m);
@@ -328,6 +341,7 @@ uint16_t classOf(const Value& v) { return v.isObject() ? arr(v)->classH : 0; }
 uint16_t classOfValue(const Value& v) {
   if (v.isObject()) return arr(v)->classH;
   if (auto* so = nativeOf<SuperObj>(v)) return so->h;
+  if ((int)v.type < (int)Type::Ref) return g_scalarClass[(int)v.type];
   return 0;
 }
 
@@ -358,7 +372,7 @@ std::vector<std::string> classMessageNames(uint16_t h) {
   return out;
 }
 
-bool classFindMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
+static bool dispatchMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
   VmState& s = vm();
   if (auto* so = nativeOf<SuperObj>(*recv)) {
     Value self = so->self;
@@ -366,6 +380,14 @@ bool classFindMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
   }
   const MethodRec* mp = resolveMethod(h, msg);
   if (!mp) {
+    if (recv->type == Type::Block && msg->name == "EVAL") {
+      // a block keeps its EVAL when a class answers its other messages
+      Value keep = *recv;
+      callBlockAt(blockOf(keep), recv + 1, argc);
+      recv[0] = std::move(recv[1]);
+      s.sp = recv + 1;
+      return true;
+    }
     if (msg->name == "CLASSNAME") {
       setResult(recv, Value::string(className(h)));
       return true;
@@ -459,6 +481,17 @@ bool classFindMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
   }
 }
 
+void (*g_messageProfile)(uint16_t classH, Symbol* msg, uint64_t micros) = nullptr;
+
+bool classFindMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
+  if (!g_messageProfile) return dispatchMessage(h, msg, recv, argc);
+  auto t0 = std::chrono::steady_clock::now();
+  bool handled = dispatchMessage(h, msg, recv, argc);
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  if (handled && g_messageProfile) g_messageProfile(h, msg, (uint64_t)us.count());
+  return handled;
+}
+
 Value sendMessage(const Value& obj, Symbol* msg, const Value* args, int n) {
   VmState& s = vm();
   Value* at = s.sp;
@@ -475,5 +508,163 @@ Value sendMessage(const Value& obj, Symbol* msg, const Value* args, int n) {
 Value sendMessage(const Value& obj, std::string_view msg, const Value* args, int n) {
   return sendMessage(obj, getSymbol(msg), args, n);
 }
+
+
+// ---- introspection and editing ------------------------------------------------
+
+bool classMessageInfo(uint16_t h, std::string_view msg, MessageInfo& out) {
+  Symbol* s = findSymbol(msg);
+  if (!s) return false;
+  const MethodRec* m = resolveMethod(h, s);
+  if (!m) return false;
+  out.kind = m->kind;
+  out.slot = m->slot;
+  out.assign = m->assign;
+  out.fn = m->fnSym;
+  out.block = m->block;
+  out.superH = m->superH;
+  out.scope = m->scope;
+  return true;
+}
+
+bool classDelMessage(uint16_t h, std::string_view msg) {
+  ClassRec* c = rec(h);
+  Symbol* s = findSymbol(msg);
+  if (!c || !s || c->locked) return false;
+  auto it = c->msgs.find(s);
+  if (it == c->msgs.end()) return false;
+  c->msgs.erase(it);
+  for (size_t i = 0; i < c->order.size(); ++i)
+    if (c->order[i] == s) {
+      c->order.erase(c->order.begin() + (long)i);
+      break;
+    }
+  classesChanged();
+  return true;
+}
+
+bool classModMessage(uint16_t h, std::string_view msg, const Value& impl) {
+  ClassRec* c = rec(h);
+  Symbol* s = findSymbol(msg);
+  if (!c || !s || c->locked) return false;
+  auto it = c->msgs.find(s);
+  if (it == c->msgs.end()) return false;
+  MethodRec& m = it->second;
+  if (impl.isBlock()) {
+    m.kind = kMsgInline;
+    m.block = impl;
+    m.fnSym = nullptr;
+  } else if (impl.isSymbol() || impl.isString()) {
+    m.kind = kMsgMethod;
+    m.fnSym = impl.isSymbol() ? impl.u.sym : getSymbol(impl.str());
+    m.block = Value();
+  } else {
+    return false;
+  }
+  classesChanged();
+  return true;
+}
+
+void classSetMessageScope(uint16_t h, std::string_view msg, uint16_t scope) {
+  ClassRec* c = rec(h);
+  Symbol* s = findSymbol(msg);
+  if (!c || !s) return;
+  auto it = c->msgs.find(s);
+  if (it != c->msgs.end()) it->second.scope = scope;
+}
+
+int classCount() { return (int)classes().size(); }
+size_t classReserve(size_t n) {
+  if (n > 65535) n = 65535;
+  classesChanged();   // the records may move: cached lookups must go
+  classes().reserve(n);
+  return classes().capacity();
+}
+bool classValid(uint16_t h) { return rec(h) != nullptr; }
+
+std::vector<uint16_t> classSupers(uint16_t h) {
+  ClassRec* c = rec(h);
+  return c ? c->supers : std::vector<uint16_t>();
+}
+
+std::vector<uint16_t> classAncestors(uint16_t h) {
+  std::vector<uint16_t> out;
+  std::vector<uint16_t> todo = classSupers(h);
+  for (size_t i = 0; i < todo.size() && i < 4096; ++i) {
+    uint16_t a = todo[i];
+    bool seen = a == h;
+    for (uint16_t o : out) seen = seen || o == a;
+    if (seen) continue;
+    out.push_back(a);
+    for (uint16_t s : classSupers(a)) todo.push_back(s);
+  }
+  return out;
+}
+
+bool classIsNamedOrDerived(uint16_t h, std::string_view name) {
+  std::string u = upperName(name);
+  if (rec(h) && rec(h)->name == u) return true;
+  for (uint16_t a : classAncestors(h))
+    if (rec(a)->name == u) return true;
+  return false;
+}
+
+int classOwnDataCount(uint16_t h) {
+  ClassRec* c = rec(h);
+  return c ? c->datas - c->superDatas : 0;
+}
+int classClassDataCount(uint16_t h) {
+  ClassRec* c = rec(h);
+  return c ? (int)c->classData.size() : 0;
+}
+int classDecData(uint16_t h) {
+  ClassRec* c = rec(h);
+  if (!c || c->locked) return 0;
+  if (c->datas > c->superDatas) --c->datas;
+  return c->datas - c->superDatas;
+}
+
+void classLock(uint16_t h) {
+  if (ClassRec* c = rec(h)) c->locked = true;
+}
+bool classLocked(uint16_t h) {
+  ClassRec* c = rec(h);
+  return c && c->locked;
+}
+void classAddFriend(uint16_t h, Symbol* fn) {
+  ClassRec* c = rec(h);
+  if (!c || !fn) return;
+  for (Symbol* f : c->friends)
+    if (f == fn) return;
+  c->friends.push_back(fn);
+}
+bool classIsFriend(uint16_t h, const Symbol* fn) {
+  ClassRec* c = rec(h);
+  if (!c) return false;
+  for (Symbol* f : c->friends)
+    if (f == fn) return true;
+  return false;
+}
+
+std::vector<std::pair<std::string, int>> classDataNames(uint16_t h) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const std::string& n : classMessageNames(h)) {
+    MessageInfo mi;
+    if (classMessageInfo(h, n, mi) && mi.kind == kMsgData && !mi.assign) out.emplace_back(n, mi.slot);
+  }
+  return out;
+}
+
+void classSetScalar(Type t, uint16_t h) {
+  if ((int)t < (int)Type::Ref) g_scalarClass[(int)t] = h;
+  if (t == Type::Integer) g_scalarClass[(int)Type::Double] = h;
+  classesChanged();
+}
+uint16_t classScalar(Type t) { return (int)t < (int)Type::Ref ? g_scalarClass[(int)t] : 0; }
+void classSetRoot(uint16_t h) {
+  g_rootClass = h;
+  classesChanged();
+}
+uint16_t classRoot() { return g_rootClass; }
 
 }  // namespace xb

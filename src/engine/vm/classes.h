@@ -30,6 +30,8 @@ enum MsgKind : int {
   kMsgSuper = 5,
   kMsgOnError = 6,
   kMsgDestructor = 7,
+  kMsgAssignData = 8,  // one half of a data pair: the assign message
+  kMsgAccessData = 9,  // one half of a data pair: the access message
   kMsgProperty = 32,   // flag: data with access and "_" assign pair (33 = 32|1)
   kMsgNative = 100,    // host: a NativeFn, receiver in Ctx::self()
 };
@@ -72,5 +74,48 @@ std::vector<std::string> classMessageNames(uint16_t classH);
 
 // obj:msg( args ) with the engine's errors ("No exported method" ...).
 Value sendMessage(const Value& obj, Symbol* msg, const Value* args, int n);
+
+
+// ---- introspection and editing (the __CLS*/__OBJ* functions) -----------------
+
+// What a message of a class (or of its supers) is bound to.
+struct MessageInfo {
+  int kind = kMsgMethod;
+  int slot = 0;            // data: absolute slot; class data: index
+  bool assign = false;     // data and class data: the "_" half
+  Symbol* fn = nullptr;    // methods
+  Value block;             // inline methods
+  uint16_t superH = 0;     // Super messages
+  uint16_t scope = 0;      // visibility flags given when it was added
+};
+bool classMessageInfo(uint16_t classH, std::string_view msg, MessageInfo& out);
+// Own messages of the class only; false when absent or the class is locked.
+bool classDelMessage(uint16_t classH, std::string_view msg);
+// Rebinds an own method or inline message to a function symbol/name or block.
+bool classModMessage(uint16_t classH, std::string_view msg, const Value& impl);
+void classSetMessageScope(uint16_t classH, std::string_view msg, uint16_t scope);
+int classCount();
+size_t classReserve(size_t n);      // returns the capacity now reserved
+bool classValid(uint16_t classH);
+std::vector<uint16_t> classSupers(uint16_t classH);
+// Every ancestor once, nearest first; the class itself is not included.
+std::vector<uint16_t> classAncestors(uint16_t classH);
+// Whether the class or one of its ancestors has that name.
+bool classIsNamedOrDerived(uint16_t classH, std::string_view name);
+int classOwnDataCount(uint16_t classH);
+int classClassDataCount(uint16_t classH);
+int classDecData(uint16_t classH);  // drops the last own slot; returns the own count
+void classLock(uint16_t classH);
+bool classLocked(uint16_t classH);
+void classAddFriend(uint16_t classH, Symbol* fn);
+bool classIsFriend(uint16_t classH, const Symbol* fn);
+// Instance data messages (access halves) with their absolute slots, in order.
+std::vector<std::pair<std::string, int>> classDataNames(uint16_t classH);
+// The class that answers messages to values of a scalar type (0 = none).
+void classSetScalar(Type t, uint16_t classH);
+uint16_t classScalar(Type t);
+// The class whose messages every script class answers when it has no own.
+void classSetRoot(uint16_t classH);
+uint16_t classRoot();
 
 }  // namespace xb

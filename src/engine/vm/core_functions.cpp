@@ -2,6 +2,7 @@
 // parameters, the call stack, errors and requests, console output, memvars,
 // in-memory compile and run.
 #include "hash.h"
+#include "rtl/set_state.h"
 #include "vm_internal.h"
 
 namespace xb {
@@ -108,8 +109,9 @@ std::string joinItems(Ctx& c) {
   }
   return s;
 }
-void fQOut(Ctx& c) { terminal().out(settings().eol + joinItems(c)); }
-void fQQOut(Ctx& c) { terminal().out(joinItems(c)); }
+// The screen (SET CONSOLE) and the SET ALTERNATE / EXTRA / PRINTER copies.
+void fQOut(Ctx& c) { rtl::consoleOut(settings().eol + joinItems(c)); }
+void fQQOut(Ctx& c) { rtl::consoleOut(joinItems(c)); }
 
 // Whether a compiled macro calls a function of a script (a UDF), which TYPE()
 // reports as "UI" without evaluating the expression.

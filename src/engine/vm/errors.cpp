@@ -52,7 +52,19 @@ uint16_t errorClass() {
   return h;
 }
 
+namespace {
+const char* (*g_genCodeTextSource)(int) = nullptr;
+}
+
+void setGenCodeTextSource(const char* (*source)(int)) { g_genCodeTextSource = source; }
+
 const char* genCodeText(int g) {
+  if (g_genCodeTextSource)
+    if (const char* t = g_genCodeTextSource(g)) return t;
+  return builtinGenCodeText(g);
+}
+
+const char* builtinGenCodeText(int g) {
   switch (g) {
     case EG_ARG: return "Argument error";
     case EG_BOUND: return "Bound error";
@@ -88,6 +100,13 @@ const char* genCodeText(int g) {
     case EG_READONLY: return "Write not allowed";
     case EG_APPENDLOCK: return "Append lock failed";
     case EG_LOCK: return "Lock Failure";
+    // Texts past the generic codes: operation names of the VM's own errors.
+    case 45: return "Object destructor failure";
+    case 46: return "array access";
+    case 47: return "array assign";
+    case 48: return "array dimension";
+    case 49: return "not an array";
+    case 50: return "conditional";
     default: return "";
   }
 }

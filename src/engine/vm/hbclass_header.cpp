@@ -58,6 +58,13 @@ const char* const kHbClassCh = R"(#ifndef LK_HBCLASS_CH
 #xcommand ASSIGN <m>( [<p,...>] ) [AS <type>] INLINE <code,...> => ;
    __ClsAddMsg( s_hClass, "_" + <"m">, {| Self [, <p>] | <code> }, 3 )
 
+#xcommand ASSOCIATE CLASS <cls> WITH TYPE <type> => ;
+   __clsAssocType( __clsInstSuper( @<cls>() ), <"type"> )
+#xcommand ENABLE TYPE CLASS <type1> [, <typeN>] => ;
+   ASSOCIATE CLASS __HB<type1> WITH TYPE <type1> [ ; ASSOCIATE CLASS __HB<typeN> WITH TYPE <typeN> ]
+#xcommand ENABLE TYPE CLASS ALL => ;
+   ENABLE TYPE CLASS Array, Block, Character, Date, Hash, Logical, Nil, Numeric, Pointer, Symbol, Timestamp
+
 #xcommand EXPORTED: =>
 #xcommand EXPORT: =>
 #xcommand VISIBLE: =>

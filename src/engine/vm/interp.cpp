@@ -42,6 +42,11 @@ std::vector<Value>& withs() {
 }
 std::vector<WriteBack> g_writeBacks;   // used only while scripts run
 inline std::vector<WriteBack>& writeBacks() { return g_writeBacks; }
+// Each script thread has its own loops, WITH objects and pending write-backs.
+[[maybe_unused]] const bool kEnumsPerThread = registerThreadState(enums(), [] { return std::vector<Enumerator>(); });
+[[maybe_unused]] const bool kWithsPerThread = registerThreadState(withs(), [] { return std::vector<Value>(); });
+[[maybe_unused]] const bool kWriteBacksPerThread =
+    registerThreadState(g_writeBacks, [] { return std::vector<WriteBack>(); });
 
 inline uint16_t rd16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 inline uint32_t rd32(const uint8_t* p) {
@@ -237,10 +242,12 @@ static void enterFrame(Frame& f, Value* args, int argc) {
   f.prev = s.top;
   s.top = &f;
   ++s.depth;
+  if (g_frameHook) g_frameHook(f, true);
 }
 
 static void leaveFrame(Frame& f, Value* args, Value&& result) {
   VmState& s = vm();
+  if (g_frameHook) g_frameHook(f, false);
   enumDropTo(f.enumBase);
   withDropTo(f.withBase);
   if (s.seqs.size() > f.seqBase) seqDropTo(f.seqBase);
@@ -289,6 +296,11 @@ void callFunctionAt(Function* fn, Symbol* sym, Value* args, int argc, const Valu
     return;
   }
   gcMaybeCollect();
+  if (safePoint() && s.request == kReqQuit) {
+    clearRange(args, s.sp);
+    s.sp = args + 1;
+    return;
+  }
   Frame f;
   f.kind = msg ? Frame::Method : Frame::Script;
   f.fn = fn;
@@ -328,6 +340,11 @@ void callBlockAt(BlockObj* b, Value* args, int argc, const Value* self) {
     overflowError(args, evalSym(), "EVAL");
     return;
   }
+  if (safePoint() && s.request == kReqQuit) {
+    clearRange(args, s.sp);
+    s.sp = args + 1;
+    return;
+  }
   Frame f;
   f.kind = Frame::Block;
   f.fn = b->fn;
@@ -344,13 +361,20 @@ void callBlockAt(BlockObj* b, Value* args, int argc, const Value* self) {
 
 void callNativeAt(Symbol* sym, NativeFn fn, std::function<void(Ctx&)>* closure, Value* args, int argc,
                   const Value* self, Symbol* msg) {
+  Value ret;
+  if (g_threadsStarted && guiCallRefused(msg ? msg : sym, self, args, argc, &ret)) [[unlikely]] {
+    VmState& s = vm();
+    clearRange(args, s.sp);
+    args[0] = std::move(ret);
+    s.sp = args + 1;
+    return;
+  }
   Frame f;
   f.kind = Frame::Native;
   f.sym = sym;
   f.msg = msg;
   if (self) f.self = *self;
   enterFrame(f, args, argc);
-  Value ret;
   Ctx c(args, argc, &ret, self, msg ? msg : sym);
   try {
     if (fn) fn(c);
@@ -775,6 +799,7 @@ static Value execute(Frame& f) {
           if (!__builtin_add_overflow(a.u.i, b.u.i, &r)) {
             a.u.i = r;
             a.width = 0;
+            b.type = Type::Nil;   // slots above the stack pointer stay nil (PUSHNIL relies on it)
             --s.sp;
             break;
           }
@@ -802,6 +827,7 @@ static Value execute(Frame& f) {
           if (!__builtin_sub_overflow(a.u.i, b.u.i, &r)) {
             a.u.i = r;
             a.width = 0;
+            b.type = Type::Nil;   // slots above the stack pointer stay nil (PUSHNIL relies on it)
             --s.sp;
             break;
           }
@@ -901,6 +927,7 @@ static Value execute(Frame& f) {
             goto unwind;
           }
           gcMaybeCollect();
+          if (safePoint() && s.request == kReqQuit) goto unwind;
         }
         pc = to;
         break;
@@ -928,6 +955,7 @@ static Value execute(Frame& f) {
               goto unwind;
             }
             gcMaybeCollect();
+          if (safePoint() && s.request == kReqQuit) goto unwind;
           }
           pc = code + to;
         }

@@ -398,6 +398,10 @@ static void unloadModule(Module* m) {
   moduleRelease(m);
 }
 
+// Takes a module out of service for the script functions that hold modules
+// (HB_HRBLOAD/HB_HRBUNLOAD).
+void moduleUnload(Module* m) { unloadModule(m); }
+
 // The module's privates symbols may still be referenced by symbol values and
 // class methods after unload; they are kept (without function) while the
 // module lives.
@@ -494,6 +498,7 @@ Value hrbRun(const Value& image, const Value* args, int n) {
     }
   }
   Value result;
+  uint64_t threadMark = threadsMark();
   if (m->img.staticInit >= 0 && (size_t)m->img.staticInit < m->funcs.size()) {
     runProcedure(m, &m->funcs[m->img.staticInit]);
   }
@@ -523,6 +528,8 @@ Value hrbRun(const Value& image, const Value* args, int n) {
       *--s.sp = Value();
     }
   }
+  // Threads the run started end with it: they may run the module's code.
+  threadsStopFrom(threadMark);
   runExits(m);
   unloadModule(m);
   moduleRelease(m);
@@ -620,6 +627,7 @@ void engineInit(int argc, char** argv) {
 }
 
 void engineShutdown() {
+  threadsStopFrom(0);
   VmState& s = vm();
   s.request = kReqNone;
   memvarClearAll();

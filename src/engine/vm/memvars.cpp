@@ -4,6 +4,7 @@
 // previous cell on the private stack and installs a new one; returning from
 // the function that declared it pops back to the frame's mark, which makes
 // the hidden variable visible again. A PUBLIC is a cell that no frame owns.
+#include <algorithm>
 #include <cctype>
 
 #include "vm_internal.h"
@@ -103,6 +104,47 @@ void memvarReleaseMatching(size_t mark, const std::string& skeleton, bool like) 
   }
 }
 
+// ---- enumeration for SAVE TO, __MVSCOPE and the debugger (intro.h) -------------
+
+std::vector<Symbol*> memvarVisible() {
+  std::vector<Symbol*> out;
+  auto seen = [&](Symbol* s) {
+    for (Symbol* o : out)
+      if (o == s) return true;
+    return false;
+  };
+  for (Symbol* s : publics())
+    if (cellOf(s) && !seen(s)) out.push_back(s);
+  for (auto& e : privStack())
+    if (cellOf(e.sym) && !seen(e.sym)) out.push_back(e.sym);
+  return out;
+}
+
+int memvarScopeOf(Symbol* s, size_t mark) {
+  if (!cellOf(s)) return -1;
+  auto& ps = privStack();
+  for (size_t i = ps.size(); i-- > 0;)
+    if (ps[i].sym == s) return i >= mark ? 4 : 2;
+  return 1;
+}
+
+std::vector<Symbol*> memvarPublicList() {
+  std::vector<Symbol*> out;
+  for (Symbol* s : publics())
+    if (cellOf(s)) out.push_back(s);
+  return out;
+}
+
+std::vector<Symbol*> memvarPrivateList() {
+  std::vector<Symbol*> out;
+  for (auto& e : privStack()) out.push_back(e.sym);
+  return out;
+}
+
+bool memvarNameMatches(const std::string& pattern, const std::string& name) {
+  return wildMatch(upperName(pattern).c_str(), upperName(name).c_str());
+}
+
 std::string expandMacroText(const std::string& t) {
   std::string out;
   out.reserve(t.size());
@@ -126,6 +168,85 @@ std::string expandMacroText(const std::string& t) {
     out.push_back(t[i++]);
   }
   return out;
+}
+
+// ---- per-thread memvars ----------------------------------------------------------
+// Every script thread has its own privates and publics. A thread that waits for
+// the engine keeps them here; `cells` holds the visible cell of each of its
+// names (one count each, as the symbol held it).
+struct MemvarThreadState {
+  std::vector<PrivEntry> privs;
+  std::vector<Symbol*> pubs;
+  std::vector<std::pair<Symbol*, RefObj*>> cells;
+};
+
+MemvarThreadState* memvarStateNew() { return new MemvarThreadState(); }
+
+void memvarStateDelete(MemvarThreadState* st) {
+  if (!st) return;
+  for (auto& e : st->privs)
+    if (e.previous) decRef(e.previous);
+  for (auto& c : st->cells) decRef(c.second);
+  delete st;
+}
+
+void memvarSwapOut(MemvarThreadState& st) {
+  st.privs.swap(privStack());
+  st.pubs.swap(publics());
+  auto take = [&](Symbol* s) {
+    if (RefObj*& c = cellOf(s)) {
+      st.cells.emplace_back(s, c);
+      c = nullptr;
+    }
+  };
+  for (Symbol* s : st.pubs) take(s);
+  for (auto& e : st.privs) take(e.sym);
+}
+
+void memvarSwapIn(MemvarThreadState& st) {
+  privStack().swap(st.privs);
+  publics().swap(st.pubs);
+  for (auto& c : st.cells) cellOf(c.first) = c.second;
+  st.cells.clear();
+}
+
+void memvarInherit(MemvarThreadState& child, bool pubs, bool privs, bool copy) {
+  auto share = [copy](RefObj* c) {
+    RefObj* r = copy ? new RefObj(c->v) : c;
+    incRef(r);
+    return r;
+  };
+  auto& ps = privStack();
+  std::vector<std::pair<Symbol*, RefObj*>> pubCells;
+  if (pubs) {
+    for (Symbol* s : publics()) {
+      // A private of the same name hides the public: its entry holds the public cell.
+      RefObj* cell = cellOf(s);
+      for (auto& e : ps)
+        if (e.sym == s) {
+          cell = e.previous;
+          break;
+        }
+      if (!cell) continue;
+      child.pubs.push_back(s);
+      pubCells.emplace_back(s, share(cell));
+    }
+  }
+  if (privs) {
+    std::vector<Symbol*> seen;
+    for (auto& e : ps) {
+      Symbol* s = e.sym;
+      if (std::find(seen.begin(), seen.end(), s) != seen.end() || !cellOf(s)) continue;
+      seen.push_back(s);
+      RefObj* below = nullptr;
+      for (auto& pc : pubCells)
+        if (pc.first == s) std::swap(below, pc.second);
+      child.privs.push_back({s, below});
+      child.cells.emplace_back(s, share(cellOf(s)));
+    }
+  }
+  for (auto& pc : pubCells)
+    if (pc.second) child.cells.push_back(pc);
 }
 
 }  // namespace xb

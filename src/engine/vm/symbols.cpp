@@ -2,6 +2,7 @@
 // functions, module functions, memvars and messages. Registration may run from
 // static initialisers of any translation unit, so the table is a function-local
 // static that exists before the first registration.
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -64,6 +65,14 @@ void registerFunction(const char* module, const char* name, std::function<void(C
   s->native = nullptr;
   s->module = module ? module : "";
   s->scope = scope | kScopeLocal;
+}
+
+std::vector<Symbol*> allSymbolsByName() {
+  std::vector<Symbol*> out;
+  out.reserve(table().byName.size());
+  for (auto& [n, s] : table().byName) out.push_back(s.get());
+  std::sort(out.begin(), out.end(), [](Symbol* a, Symbol* b) { return a->name < b->name; });
+  return out;
 }
 
 bool symbolHasFunction(const Symbol* s) {

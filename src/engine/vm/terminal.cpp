@@ -19,13 +19,24 @@ Terminal*& current() {
   static Terminal* t = nullptr;
   return t;
 }
+Terminal*& layer() {
+  static Terminal* t = nullptr;
+  return t;
+}
 }  // namespace
 
-Terminal& terminal() {
+Terminal& terminalDevice() {
   static PlainTerminal plain;
   Terminal* t = current();
   return t ? *t : plain;
 }
+
+Terminal& terminal() {
+  Terminal* l = layer();
+  return l ? *l : terminalDevice();
+}
+
+void setTerminalLayer(Terminal* l) { layer() = l; }
 
 void setTerminal(Terminal* t) { current() = t; }
 

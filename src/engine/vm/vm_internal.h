@@ -4,6 +4,7 @@
 // functions use. Nothing outside vm/ includes this header.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -200,9 +201,52 @@ uint16_t errorClass();
 Value errorSlot(const Value& err, const char* name);
 void reportUnhandledError(const Value& err);
 
+// Called on entering (true) and leaving (false) every frame while set: the
+// profiler's hook (intro_profiler.cpp).
+extern void (*g_frameHook)(const Frame& f, bool entering);
+
 // The current frame's self (QSELF).
 Value currentSelf(int level);
 // The frame of a call-stack level (0 = running), skipping macro frames.
 Frame* frameAtLevel(int level);
+
+// ---- script threads (thread_engine.cpp) ----------------------------------------
+// Threads waiting for the engine; while it is zero the interpreter's safe
+// points cost one load.
+extern std::atomic<int> g_engineContended;
+void engineYield();
+// A place where the running thread may hand the engine to a waiting one
+// (loop turns and calls). True when it may have: check the request state
+// then, since a quit request sent to this thread arrives here.
+inline bool safePoint() {
+  if (g_engineContended.load(std::memory_order_relaxed) == 0) [[likely]] return false;
+  engineYield();
+  return true;
+}
+// True once a script thread has been started: until then no call is checked
+// for the GUI thread.
+extern bool g_threadsStarted;
+// Refuses a GUI-only native called from a script thread: raises the error,
+// leaves its result in *ret and returns true.
+bool guiCallRefused(Symbol* sym, const Value* self, const Value* args, int argc, Value* ret);
+// Threads started from now on get serial numbers above the mark; stopping
+// from a mark asks those threads to quit and waits until they have ended.
+uint64_t threadsMark();
+void threadsStopFrom(uint64_t mark);
+// A fresh VM state for a new thread (value stack, the given error block).
+VmState* vmNewState(Value errorBlock);
+void vmDeleteState(VmState* s);
+
+// Memvars of a thread that is not running (memvars.cpp): while it waits for
+// the engine, its privates and publics are kept here and no symbol refers
+// to them.
+struct MemvarThreadState;
+MemvarThreadState* memvarStateNew();
+void memvarStateDelete(MemvarThreadState* st);   // an empty state (after memvarClearAll)
+void memvarSwapOut(MemvarThreadState& st);
+void memvarSwapIn(MemvarThreadState& st);
+// Gives a new thread's state the running thread's publics and/or visible
+// privates: the same variables, or copies of their values.
+void memvarInherit(MemvarThreadState& child, bool publics, bool privates, bool copy);
 
 }  // namespace xb

@@ -13,14 +13,26 @@ constexpr size_t kStackSlots = 1u << 20;   // 16 MB of address space, touched as
 
 VmState* g_vmState = nullptr;
 
+VmState* vmNewState(Value errorBlock) {
+  auto* st = new VmState();
+  // All-zero bytes are a nil Value, so calloc gives a ready stack.
+  st->stack = static_cast<Value*>(std::calloc(kStackSlots, sizeof(Value)));
+  st->sp = st->stack;
+  st->stackEnd = st->stack + kStackSlots - 64;
+  st->errorBlock = std::move(errorBlock);
+  return st;
+}
+
+void vmDeleteState(VmState* s) {
+  if (!s) return;
+  for (Value* p = s->stack; p < s->sp; ++p) *p = Value();
+  std::free(s->stack);
+  delete s;
+}
+
 VmState& vmCreate() {
   static VmState* s = [] {
-    auto* st = new VmState();
-    // All-zero bytes are a nil Value, so calloc gives a ready stack.
-    st->stack = static_cast<Value*>(std::calloc(kStackSlots, sizeof(Value)));
-    st->sp = st->stack;
-    st->stackEnd = st->stack + kStackSlots - 64;
-    st->errorBlock = newNativeBlock(
+    return vmNewState(newNativeBlock(
         [](Ctx& c) {
           const Value& e = c.arg(1);
           if (errorSlot(e, "GENCODE").asInt() == EG_ZERODIV && errorSlot(e, "CANSUBSTITUTE").asBool()) {
@@ -30,8 +42,7 @@ VmState& vmCreate() {
           reportUnhandledError(e);
           c.ret(Value());
         },
-        "ERRORSYS");
-    return st;
+        "ERRORSYS"));
   }();
   g_vmState = s;
   return *s;
@@ -83,13 +94,19 @@ void requestQuit() {
   s.request = kReqQuit;
   s.breakValue = Value();
 }
-int errorLevel() { return vm().errorLevel; }
-void setErrorLevel(int n) { vm().errorLevel = n; }
+// ERRORLEVEL belongs to the process, not to a thread.
+namespace {
+int g_errorLevel = 0;
+}
+int errorLevel() { return g_errorLevel; }
+void setErrorLevel(int n) { g_errorLevel = n; }
 
+// Each script thread has its own SET values, a copy of its parent's.
 Settings& settings() {
   static Settings s;
   return s;
 }
+[[maybe_unused]] static const bool kSettingsPerThread = registerThreadState(settings(), [] { return settings(); });
 
 // ---- call stack -------------------------------------------------------------
 

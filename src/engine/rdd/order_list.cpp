@@ -1,0 +1,395 @@
+#include "order_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cdx_file.h"
+#include "ntx_file.h"
+#include "workarea.h"
+
+namespace xb::rdd {
+
+namespace {
+
+std::string baseName(const std::string& p) {
+  size_t s = p.find_last_of("/\\");
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+std::string stem(const std::string& p) {
+  std::string b = baseName(p);
+  size_t d = b.find_last_of('.');
+  return d == std::string::npos ? b : b.substr(0, d);
+}
+
+// The change counter in an index file's header (NTX: 16 bits at 2, CDX: 32
+// bits at 8); false when the file cannot be read.
+bool versionOf(const std::string& path, IndexFormat fmt, uint32_t& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char b[12];
+  bool ok = pread(fd, b, sizeof b, 0) == (ssize_t)sizeof b;
+  ::close(fd);
+  if (ok) out = fmt == IndexFormat::Ntx ? (uint32_t)(b[2] | (b[3] << 8))
+                                        : (uint32_t)(b[8] | (b[9] << 8) | (b[10] << 16) | ((uint32_t)b[11] << 24));
+  return ok;
+}
+
+}  // namespace
+
+int OrderList::count() const {
+  int n = 0;
+  for (auto& b : bags) n += (int)b->orders.size();
+  return n;
+}
+
+IndexOrder* OrderList::order(int n) {
+  if (n < 1) return nullptr;
+  for (auto& b : bags) {
+    if (n <= (int)b->orders.size()) return b->orders[n - 1].get();
+    n -= (int)b->orders.size();
+  }
+  return nullptr;
+}
+
+OrderBag* OrderList::bagOfOrder(int n) {
+  if (n < 1) return nullptr;
+  for (auto& b : bags) {
+    if (n <= (int)b->orders.size()) return b.get();
+    n -= (int)b->orders.size();
+  }
+  return nullptr;
+}
+
+OrderBag* OrderList::findBag(const std::string& name) {
+  std::string want = upperText(trimmedText(name));
+  if (want.empty()) return nullptr;
+  bool hasExt = baseName(want).find('.') != std::string::npos;
+  for (auto& b : bags) {
+    std::string p = upperText(b->path);
+    if (p == want || upperText(baseName(b->path)) == upperText(baseName(want)) ||
+        (!hasExt && upperText(stem(b->path)) == upperText(stem(want))))
+      return b.get();
+  }
+  return nullptr;
+}
+
+int OrderList::numberOf(const std::string& nameIn, const std::string& bag) {
+  std::string name = upperText(trimmedText(nameIn));
+  OrderBag* only = bag.empty() ? nullptr : findBag(bag);
+  if (!bag.empty() && !only) return 0;
+  int n = 0;
+  for (auto& b : bags)
+    for (auto& o : b->orders) {
+      ++n;
+      if ((!only || only == b.get()) && o->tag == name) return n;
+    }
+  return 0;
+}
+
+int OrderList::numberOf(const IndexOrder* want) {
+  int n = 0;
+  for (auto& b : bags)
+    for (auto& o : b->orders) {
+      ++n;
+      if (o.get() == want) return n;
+    }
+  return 0;
+}
+
+bool OrderList::compile(IndexOrder& o) {
+  if (o.keyBlock.isNil()) {
+    o.keyBlock = callFunction("HB_MACROBLOCK", {Value::string(o.keyText)});
+    if (!o.keyBlock.isBlock()) return false;
+  }
+  if (o.forBlock.isNil() && !o.forText.empty()) {
+    o.forBlock = callFunction("HB_MACROBLOCK", {Value::string(o.forText)});
+    if (!o.forBlock.isBlock()) return false;
+  }
+  return true;
+}
+
+Value OrderList::evalKey(IndexOrder& o) { return evalInArea(area_, o.keyBlock); }
+
+std::optional<std::string> OrderList::recordKey(IndexOrder& o) {
+  if (!o.forBlock.isNil()) {
+    Value f = evalInArea(area_, o.forBlock);
+    if (!(f.isLogical() && f.asBool())) return std::nullopt;
+  }
+  Value v = evalInArea(area_, o.keyBlock);
+  std::string k;
+  if (!encodeKey(v, o.shape, o.format, k)) return std::nullopt;
+  return k;
+}
+
+BuildProgress& buildProgress() {
+  static BuildProgress p;
+  return p;
+}
+
+void OrderList::build(IndexOrder& o, const OrderCondition& cond) {
+  BuildProgress& progress = buildProgress();
+  BuildProgress saved = progress;
+  progress.order = &o;
+  progress.included = 0;
+  progress.step = cond.every;
+  DbfTable& t = area_.table;
+  t.flush();
+  std::vector<KeyEntry> keys;
+  uint32_t total = t.recCount();
+  uint32_t first = 1;
+  bool scoped = cond.rest || cond.next > 0 || !cond.whileBlock.isNil() || cond.record > 0;
+  if (cond.record > 0) first = (uint32_t)cond.record;
+  else if (scoped && cond.start > 0) first = (uint32_t)cond.start;
+  int64_t left = cond.next;
+  inHook_ = true;
+  for (uint32_t r = first; r <= total; ++r) {
+    t.goTo(r);
+    if (requestPending()) break;
+    if (!cond.whileBlock.isNil()) {
+      Value w = evalInArea(area_, cond.whileBlock);
+      if (!(w.isLogical() && w.asBool())) break;
+    }
+    if (auto k = recordKey(o)) {
+      keys.push_back({std::move(*k), r});
+      ++progress.included;
+    }
+    if (!cond.evalBlock.isNil() && (cond.every <= 1 || r % cond.every == 0)) {
+      Value go = evalInArea(area_, cond.evalBlock);
+      if (go.isLogical() && !go.asBool()) break;
+    }
+    if (cond.record > 0 || (cond.next > 0 && --left <= 0)) break;
+  }
+  inHook_ = false;
+  progress = saved;
+  o.load(std::move(keys));
+}
+
+// Compiles an order read from a file and takes its key type from the
+// expression (the files give only the length); ' ' or 0, the byte text and
+// binary keys are padded with.
+char OrderList::prepareRead(IndexOrder& o, IndexFormat fmt, bool& ok) {
+  o.format = fmt;
+  if (!compile(o)) {
+    ok = false;
+    return ' ';
+  }
+  KeyShape s;
+  if (keyShapeOf(evalInArea(area_, o.keyBlock), fmt, s)) {
+    o.shape.type = s.type;
+    if (s.type != 'C' && fmt == IndexFormat::Cdx) o.shape.len = 8;
+  }
+  return o.shape.type == 'C' ? ' ' : '\0';
+}
+
+OrderBag* OrderList::openBag(const std::string& path, IndexFormat fmt) {
+  // Under the index lock, and the counter read before the keys: at worst
+  // the keys are newer than the counter, which only costs a re-read later.
+  struct Locked {
+    DbfTable& t;
+    explicit Locked(DbfTable& table) : t(table) { t.lockIndexes(); }
+    ~Locked() { t.unlockIndexes(); }
+  } locked(area_.table);
+  auto bag = std::make_unique<OrderBag>();
+  bag->path = path;
+  bag->format = fmt;
+  versionOf(path, fmt, bag->version);
+  bool ok = true;
+  if (fmt == IndexFormat::Ntx) {
+    auto o = std::make_unique<IndexOrder>();
+    o->tag = upperText(stem(path));
+    if (!readNtx(path, *o)) return nullptr;
+    prepareRead(*o, fmt, ok);
+    bag->orders.push_back(std::move(o));
+  } else if (!readCdx(path, bag->orders, [&](IndexOrder& o) { return prepareRead(o, fmt, ok); })) {
+    return nullptr;
+  }
+  if (!ok) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bags.push_back(std::move(bag));
+  return bags.back().get();
+}
+
+bool OrderList::writeBag(OrderBag& b) {
+  uint32_t onDisk = 0;
+  if (versionOf(b.path, b.format, onDisk)) b.version = onDisk;   // under the index lock: the latest
+  uint32_t next = b.format == IndexFormat::Ntx ? (b.version + 1) & 0xFFFF : b.version + 1;
+  bool ok = b.format == IndexFormat::Ntx ? (!b.orders.empty() && writeNtx(b.path, *b.orders[0], next))
+                                         : writeCdx(b.path, b.orders, next);
+  if (ok) {
+    b.dirty = false;
+    b.version = next;
+  }
+  return ok;
+}
+
+bool OrderList::writeDirty() {
+  bool ok = true;
+  for (auto& b : bags)
+    if (b->dirty && !area_.table.readOnly()) ok = writeBag(*b) && ok;
+  return ok;
+}
+
+void OrderList::refreshShared() {
+  if (!area_.table.shared()) return;
+  if (!inUpdate_) {
+    // Read under the index lock, so a writer's file is never half seen.
+    inUpdate_ = true;
+    area_.table.lockIndexes();
+    refreshShared();
+    area_.table.unlockIndexes();
+    inUpdate_ = false;
+    return;
+  }
+  for (auto& b : bags) {
+    if (b->dirty) continue;
+    uint32_t v;
+    if (!versionOf(b->path, b->format, v) || v == b->version) continue;
+    // Re-read the keys; the definitions and compiled blocks stay.
+    std::vector<std::unique_ptr<IndexOrder>> fresh;
+    bool ok;
+    if (b->format == IndexFormat::Ntx) {
+      fresh.push_back(std::make_unique<IndexOrder>());
+      ok = readNtx(b->path, *fresh[0]);
+    } else {
+      ok = readCdx(b->path, fresh, [&](IndexOrder& f) {
+        for (auto& o : b->orders)
+          if (o->tag == f.tag) return o->shape.type == 'C' ? ' ' : '\0';
+        return ' ';
+      });
+    }
+    if (!ok) continue;
+    b->version = v;
+    for (auto& o : b->orders)
+      for (auto& f : fresh)
+        if (f->tag == o->tag || b->format == IndexFormat::Ntx) {
+          o->keys = std::move(f->keys);
+          o->generation = nextGeneration();
+          break;
+        }
+  }
+}
+
+void OrderList::closeBag(OrderBag* b) {
+  if (b->dirty && !area_.table.readOnly()) writeBag(*b);
+  IndexOrder* cur = current();
+  auto it = std::find_if(bags.begin(), bags.end(), [&](auto& p) { return p.get() == b; });
+  if (it == bags.end()) return;
+  bool lostFocus = false;
+  for (auto& o : b->orders) lostFocus = lostFocus || o.get() == cur;
+  bags.erase(it);
+  focus = lostFocus ? 0 : numberOf(cur);
+}
+
+void OrderList::clear(bool all) {
+  IndexOrder* cur = current();
+  for (size_t i = bags.size(); i-- > 0;) {
+    if (!all && bags[i]->structural) continue;
+    if (bags[i]->dirty && !area_.table.readOnly()) writeBag(*bags[i]);
+    bags.erase(bags.begin() + (long)i);
+  }
+  focus = numberOf(cur);
+}
+
+void OrderList::markDirty(IndexOrder& o) {
+  for (auto& b : bags)
+    for (auto& p : b->orders)
+      if (p.get() == &o) b->dirty = true;
+}
+
+void OrderList::rebuildAll() {
+  uint32_t rec = area_.table.recNo();
+  BuildProgress saved = buildProgress();
+  buildProgress().reindex = true;
+  for (auto& b : bags) {
+    buildProgress().bagPath = b->path;
+    for (auto& o : b->orders) {
+      if (o->custom) o->load({});   // a custom order's keys are the script's: they start again
+      else build(*o, OrderCondition());
+    }
+    b->dirty = true;
+  }
+  buildProgress() = saved;
+  writeDirty();
+  area_.table.goTo(rec);
+}
+
+// ---- keeping the keys in step ------------------------------------------------------
+
+void OrderList::snapshot(std::vector<std::optional<std::string>>& out) {
+  out.clear();
+  for (auto& b : bags)
+    for (auto& o : b->orders) out.push_back(o->custom ? std::nullopt : recordKey(*o));
+}
+
+void OrderList::recordChanging() {
+  if (inHook_ || bags.empty()) return;
+  inHook_ = true;
+  snapshot(before_);
+  beforeRec_ = area_.table.recNo();
+  haveBefore_ = true;
+  inHook_ = false;
+}
+
+void OrderList::recordAppended() {
+  if (inHook_ || bags.empty()) return;
+  SharedUpdate lock(*this);
+  inHook_ = true;
+  snapshot(before_);
+  beforeRec_ = area_.table.recNo();
+  haveBefore_ = true;
+  size_t i = 0;
+  for (auto& b : bags)
+    for (auto& o : b->orders) {
+      if (!o->custom && !o->chgOnly && before_[i]) {
+        o->insert(*before_[i], beforeRec_);
+        b->dirty = true;
+      }
+      ++i;
+    }
+  inHook_ = false;
+}
+
+void OrderList::recordWritten() {
+  if (inHook_ || bags.empty() || !haveBefore_ || beforeRec_ != area_.table.recNo()) return;
+  SharedUpdate lock(*this);
+  inHook_ = true;
+  std::vector<std::optional<std::string>> after;
+  snapshot(after);
+  size_t i = 0;
+  for (auto& b : bags)
+    for (auto& o : b->orders) {
+      if (i < before_.size() && !o->custom && before_[i] != after[i]) {
+        bool had = before_[i] && o->erase(*before_[i], beforeRec_);
+        if (after[i] && (had || !o->chgOnly)) o->insert(*after[i], beforeRec_);
+        b->dirty = true;
+      }
+      ++i;
+    }
+  haveBefore_ = false;
+  inHook_ = false;
+}
+
+// On a shared table a key change is read-change-write under the index lock:
+// first the other processes' changes, then ours, then the files.
+OrderList::SharedUpdate::SharedUpdate(OrderList& l) : list(l) {
+  if (!l.area_.table.shared() || l.inUpdate_) return;
+  held = true;
+  l.inUpdate_ = true;
+  l.area_.table.lockIndexes();
+  l.refreshShared();
+}
+
+OrderList::SharedUpdate::~SharedUpdate() {
+  if (!held) return;
+  list.writeDirty();
+  list.area_.table.unlockIndexes();
+  list.inUpdate_ = false;
+}
+
+}  // namespace xb::rdd

@@ -1,0 +1,467 @@
+// Pull-down menus: items (HBMENUITEM), a bar across a row (HBTOPBARMENU),
+// boxes that open from it (HBPOPUPMENU), and MENUMODAL that runs them with
+// the arrow keys, Enter, accelerator letters and Esc. Written in the
+// engine's language and compiled on first use.
+#include "rtl/get_library.h"
+
+namespace xb::rtl {
+namespace {
+
+const char* const kSource = R"PRG(#include "hbclass.ch"
+#include "inkey.ch"
+
+// The colours of menus: normal, selected, accelerator, selected accelerator,
+// disabled, border.
+FUNCTION MenuDefCol()
+   RETURN "N/W,W/N,W+/W,W+/N,N+/W,W/N"
+
+// One entry of a menu: a caption with an accelerator after "&", and either a
+// block to run or a popup menu to open.
+CREATE CLASS HBMenuItem
+   VAR caption INIT ""
+   VAR cargo
+   VAR checked INIT .F.
+   VAR column INIT 0
+   VAR data
+   VAR enabled INIT .T.
+   VAR id
+   VAR message INIT ""
+   VAR row INIT 0
+   VAR shortcut
+   VAR style INIT Chr( 251 ) + Chr( 16 )
+   METHOD New( cCaption, xData, nShortcut, cMessage, nId )
+   METHOD isPopUp()
+ENDCLASS
+
+METHOD New( cCaption, xData, nShortcut, cMessage, nId ) CLASS HBMenuItem
+   ::caption := iif( HB_ISSTRING( cCaption ), cCaption, "" )
+   ::data := xData
+   ::shortcut := iif( HB_ISNUMERIC( nShortcut ), nShortcut, 0 )
+   ::message := iif( HB_ISSTRING( cMessage ), cMessage, "" )
+   ::id := iif( HB_ISNUMERIC( nId ), nId, 0 )
+   RETURN Self
+
+METHOD isPopUp() CLASS HBMenuItem
+   RETURN HB_ISOBJECT( ::data ) .AND. ::data:ClassName() == "HBPOPUPMENU"
+
+FUNCTION MenuItem( cCaption, xData, nShortcut, cMessage, nId )
+   RETURN HBMenuItem():New( cCaption, xData, nShortcut, cMessage, nId )
+
+STATIC FUNCTION Plain( cCaption )
+   RETURN StrTran( cCaption, "&", "" )
+
+STATIC FUNCTION Accel( cCaption )
+   LOCAL nAt := At( "&", cCaption )
+   RETURN iif( nAt > 0, Upper( SubStr( cCaption, nAt + 1, 1 ) ), "" )
+
+// A menu across one row of the screen.
+CREATE CLASS HBTopBarMenu
+   VAR aItems INIT {}
+   VAR cargo
+   VAR colorSpec
+   VAR current INIT 0
+   VAR left
+   VAR right
+   VAR row
+   METHOD New( nRow, nLeft, nRight )
+   METHOD addItem( oItem )
+   METHOD delItem( nPos )
+   METHOD getItem( nPos )
+   METHOD setItem( nPos, oItem )
+   METHOD insItem( nPos, oItem )
+   METHOD itemCount()
+   METHOD display()
+   METHOD select( nPos )
+   METHOD getFirst()
+   METHOD getLast()
+   METHOD getNext()
+   METHOD getPrev()
+   METHOD getAccel( nKey )
+   METHOD hitTest( nRow, nCol )
+ENDCLASS
+
+METHOD New( nRow, nLeft, nRight ) CLASS HBTopBarMenu
+   ::row := iif( HB_ISNUMERIC( nRow ), nRow, 0 )
+   ::left := iif( HB_ISNUMERIC( nLeft ), nLeft, 0 )
+   ::right := iif( HB_ISNUMERIC( nRight ), nRight, MaxCol() )
+   ::colorSpec := MenuDefCol()
+   ::aItems := {}
+   RETURN Self
+
+METHOD addItem( oItem ) CLASS HBTopBarMenu
+   AAdd( ::aItems, oItem )
+   RETURN Self
+
+METHOD delItem( nPos ) CLASS HBTopBarMenu
+   IF nPos >= 1 .AND. nPos <= Len( ::aItems )
+      hb_ADel( ::aItems, nPos, .T. )
+   ENDIF
+   RETURN Self
+
+METHOD getItem( nPos ) CLASS HBTopBarMenu
+   RETURN iif( HB_ISNUMERIC( nPos ) .AND. nPos >= 1 .AND. nPos <= Len( ::aItems ), ::aItems[ nPos ], NIL )
+
+METHOD setItem( nPos, oItem ) CLASS HBTopBarMenu
+   IF nPos >= 1 .AND. nPos <= Len( ::aItems )
+      ::aItems[ nPos ] := oItem
+   ENDIF
+   RETURN Self
+
+METHOD insItem( nPos, oItem ) CLASS HBTopBarMenu
+   IF nPos >= 1 .AND. nPos <= Len( ::aItems ) + 1
+      hb_AIns( ::aItems, nPos, oItem, .T. )
+   ENDIF
+   RETURN Self
+
+METHOD itemCount() CLASS HBTopBarMenu
+   RETURN Len( ::aItems )
+
+METHOD display() CLASS HBTopBarMenu
+   LOCAL n, nCol := ::left, oItem, cText
+   DispBegin()
+   DispOutAt( ::row, ::left, Space( ::right - ::left + 1 ), hb_ColorIndex( ::colorSpec, 0 ) )
+   FOR n := 1 TO Len( ::aItems )
+      oItem := ::aItems[ n ]
+      cText := " " + Plain( oItem:caption ) + " "
+      oItem:row := ::row
+      oItem:column := nCol
+      DispOutAt( ::row, nCol, cText, hb_ColorIndex( ::colorSpec, ;
+                 iif( ! oItem:enabled, 4, iif( n == ::current, 1, 0 ) ) ) )
+      nCol += Len( cText )
+   NEXT
+   DispEnd()
+   RETURN Self
+
+METHOD select( nPos ) CLASS HBTopBarMenu
+   IF HB_ISNUMERIC( nPos ) .AND. nPos >= 0 .AND. nPos <= Len( ::aItems )
+      ::current := nPos
+   ENDIF
+   RETURN Self
+
+METHOD getFirst() CLASS HBTopBarMenu
+   RETURN NextEnabled( ::aItems, 0, 1 )
+
+METHOD getLast() CLASS HBTopBarMenu
+   RETURN NextEnabled( ::aItems, Len( ::aItems ) + 1, -1 )
+
+METHOD getNext() CLASS HBTopBarMenu
+   RETURN NextEnabled( ::aItems, ::current, 1 )
+
+METHOD getPrev() CLASS HBTopBarMenu
+   RETURN NextEnabled( ::aItems, ::current, -1 )
+
+METHOD getAccel( nKey ) CLASS HBTopBarMenu
+   RETURN AccelOf( ::aItems, nKey )
+
+METHOD hitTest( nRow, nCol ) CLASS HBTopBarMenu
+   LOCAL n, oItem
+   IF nRow == ::row
+      FOR n := 1 TO Len( ::aItems )
+         oItem := ::aItems[ n ]
+         IF nCol >= oItem:column .AND. nCol < oItem:column + Len( Plain( oItem:caption ) ) + 2
+            RETURN n
+         ENDIF
+      NEXT
+   ENDIF
+   RETURN 0
+
+STATIC FUNCTION NextEnabled( aItems, nFrom, nStep )
+   LOCAL n := nFrom + nStep
+   DO WHILE n >= 1 .AND. n <= Len( aItems )
+      IF aItems[ n ]:enabled .AND. ! IsSeparator( aItems[ n ] )
+         RETURN n
+      ENDIF
+      n += nStep
+   ENDDO
+   RETURN 0
+
+STATIC FUNCTION IsSeparator( oItem )
+   RETURN oItem:caption == Chr( 196 ) .OR. oItem:caption == "-"
+
+STATIC FUNCTION AccelOf( aItems, nKey )
+   LOCAL n, c := Upper( iif( nKey >= 32 .AND. nKey <= 255, Chr( nKey ), "" ) )
+   IF c == ""
+      RETURN 0
+   ENDIF
+   FOR n := 1 TO Len( aItems )
+      IF aItems[ n ]:enabled .AND. Accel( aItems[ n ]:caption ) == c
+         RETURN n
+      ENDIF
+   NEXT
+   RETURN 0
+
+// A menu in a box that opens below (or beside) its item.
+CREATE CLASS HBPopUpMenu
+   VAR aItems INIT {}
+   VAR border INIT Chr( 218 ) + Chr( 196 ) + Chr( 191 ) + Chr( 179 ) + Chr( 217 ) + Chr( 196 ) + Chr( 192 ) + Chr( 179 )
+   VAR bottom
+   VAR cargo
+   VAR colorSpec
+   VAR current INIT 0
+   VAR left
+   VAR right
+   VAR top
+   VAR cSaved
+   VAR aSavedAt
+   METHOD New( nTop, nLeft, nBottom, nRight )
+   METHOD addItem( oItem )
+   METHOD getItem( nPos )
+   METHOD itemCount()
+   METHOD width()
+   METHOD display()
+   METHOD open()
+   METHOD close()
+   METHOD isOpen()
+   METHOD select( nPos )
+   METHOD getFirst()
+   METHOD getLast()
+   METHOD getNext()
+   METHOD getPrev()
+   METHOD getAccel( nKey )
+ENDCLASS
+
+METHOD New( nTop, nLeft, nBottom, nRight ) CLASS HBPopUpMenu
+   ::top := nTop
+   ::left := nLeft
+   ::bottom := nBottom
+   ::right := nRight
+   ::colorSpec := MenuDefCol()
+   ::aItems := {}
+   RETURN Self
+
+METHOD addItem( oItem ) CLASS HBPopUpMenu
+   AAdd( ::aItems, oItem )
+   RETURN Self
+
+METHOD getItem( nPos ) CLASS HBPopUpMenu
+   RETURN iif( HB_ISNUMERIC( nPos ) .AND. nPos >= 1 .AND. nPos <= Len( ::aItems ), ::aItems[ nPos ], NIL )
+
+METHOD itemCount() CLASS HBPopUpMenu
+   RETURN Len( ::aItems )
+
+METHOD width() CLASS HBPopUpMenu
+   LOCAL n, nWidth := 0
+   FOR n := 1 TO Len( ::aItems )
+      nWidth := Max( nWidth, Len( Plain( ::aItems[ n ]:caption ) ) )
+   NEXT
+   RETURN nWidth + 2
+
+STATIC PROCEDURE Place( oPop )
+   IF ! HB_ISNUMERIC( oPop:top ) ; oPop:top := 1 ; ENDIF
+   IF ! HB_ISNUMERIC( oPop:left ) ; oPop:left := 0 ; ENDIF
+   IF ! HB_ISNUMERIC( oPop:bottom ) ; oPop:bottom := oPop:top + Len( oPop:aItems ) + 1 ; ENDIF
+   IF ! HB_ISNUMERIC( oPop:right ) ; oPop:right := oPop:left + oPop:width() + 1 ; ENDIF
+   RETURN
+
+METHOD display() CLASS HBPopUpMenu
+   LOCAL n, oItem, nWidth, cText
+   Place( Self )
+   nWidth := ::right - ::left - 1
+   DispBegin()
+   DispBox( ::top, ::left, ::bottom, ::right, ::border, hb_ColorIndex( ::colorSpec, 5 ) )
+   FOR n := 1 TO Len( ::aItems )
+      oItem := ::aItems[ n ]
+      oItem:row := ::top + n
+      oItem:column := ::left + 1
+      IF IsSeparator( oItem )
+         DispOutAt( ::top + n, ::left, Chr( 195 ) + Replicate( Chr( 196 ), nWidth ) + Chr( 180 ), hb_ColorIndex( ::colorSpec, 5 ) )
+         LOOP
+      ENDIF
+      cText := iif( oItem:checked, Left( oItem:style, 1 ), " " ) + Plain( oItem:caption )
+      cText := PadR( cText, nWidth - 1 ) + iif( oItem:isPopUp(), Right( oItem:style, 1 ), " " )
+      DispOutAt( ::top + n, ::left + 1, cText, hb_ColorIndex( ::colorSpec, ;
+                 iif( ! oItem:enabled, 4, iif( n == ::current, 1, 0 ) ) ) )
+   NEXT
+   DispEnd()
+   RETURN Self
+
+METHOD open() CLASS HBPopUpMenu
+   Place( Self )
+   IF ! HB_ISSTRING( ::cSaved )
+      ::cSaved := SaveScreen( ::top, ::left, ::bottom, ::right )
+      ::aSavedAt := { ::top, ::left, ::bottom, ::right }
+   ENDIF
+   ::display()
+   RETURN Self
+
+METHOD close() CLASS HBPopUpMenu
+   LOCAL n
+   FOR n := 1 TO Len( ::aItems )
+      IF ::aItems[ n ]:isPopUp() .AND. ::aItems[ n ]:data:isOpen()
+         ::aItems[ n ]:data:close()
+      ENDIF
+   NEXT
+   IF HB_ISSTRING( ::cSaved )
+      RestScreen( ::aSavedAt[ 1 ], ::aSavedAt[ 2 ], ::aSavedAt[ 3 ], ::aSavedAt[ 4 ], ::cSaved )
+      ::cSaved := NIL
+   ENDIF
+   RETURN Self
+
+METHOD isOpen() CLASS HBPopUpMenu
+   RETURN HB_ISSTRING( ::cSaved )
+
+METHOD select( nPos ) CLASS HBPopUpMenu
+   IF HB_ISNUMERIC( nPos ) .AND. nPos >= 0 .AND. nPos <= Len( ::aItems )
+      ::current := nPos
+   ENDIF
+   RETURN Self
+
+METHOD getFirst() CLASS HBPopUpMenu
+   RETURN NextEnabled( ::aItems, 0, 1 )
+
+METHOD getLast() CLASS HBPopUpMenu
+   RETURN NextEnabled( ::aItems, Len( ::aItems ) + 1, -1 )
+
+METHOD getNext() CLASS HBPopUpMenu
+   RETURN NextEnabled( ::aItems, ::current, 1 )
+
+METHOD getPrev() CLASS HBPopUpMenu
+   RETURN NextEnabled( ::aItems, ::current, -1 )
+
+METHOD getAccel( nKey ) CLASS HBPopUpMenu
+   RETURN AccelOf( ::aItems, nKey )
+
+FUNCTION TopBar( nRow, nLeft, nRight )
+   RETURN HBTopBarMenu():New( nRow, nLeft, nRight )
+
+FUNCTION Popup( nTop, nLeft, nBottom, nRight )
+   RETURN HBPopUpMenu():New( nTop, nLeft, nBottom, nRight )
+
+// MENUMODAL( oTopBar, nSelection, nMsgRow, nMsgLeft, nMsgRight, cMsgColor ):
+// runs a menu bar with its popups until an item is chosen (its block runs;
+// the result is its id) or the menu is left with Esc (0).
+FUNCTION MenuModal( oTop, nSelection, nMsgRow, nMsgLeft, nMsgRight, cMsgColor )
+   LOCAL nKey, oPop, oItem, nPos, nResult := 0, lDone := .F., aOpen := {}, oMenu, nAccel
+   IF ! HB_ISOBJECT( oTop ) .OR. oTop:itemCount() == 0
+      RETURN 0
+   ENDIF
+   oTop:select( iif( HB_ISNUMERIC( nSelection ) .AND. nSelection >= 1, nSelection, oTop:getFirst() ) )
+   oTop:display()
+   DO WHILE ! lDone
+      oMenu := iif( Empty( aOpen ), oTop, ATail( aOpen ) )
+      oItem := oMenu:getItem( oMenu:current )
+      IF HB_ISNUMERIC( nMsgRow ) .AND. HB_ISOBJECT( oItem )
+         DispOutAt( nMsgRow, iif( HB_ISNUMERIC( nMsgLeft ), nMsgLeft, 0 ), ;
+                    PadR( oItem:message, iif( HB_ISNUMERIC( nMsgRight ), nMsgRight, MaxCol() ) - iif( HB_ISNUMERIC( nMsgLeft ), nMsgLeft, 0 ) + 1 ), cMsgColor )
+      ENDIF
+      nKey := Inkey( 0 )
+      DO CASE
+      CASE nKey == 0
+         lDone := .T.
+      CASE nKey == K_ESC
+         IF Empty( aOpen )
+            lDone := .T.
+         ELSE
+            ATail( aOpen ):close()
+            ASize( aOpen, Len( aOpen ) - 1 )
+            oTop:display()
+            AEval( aOpen, {| o | o:display() } )
+         ENDIF
+      CASE nKey == K_LEFT .OR. nKey == K_RIGHT
+         IF Len( aOpen ) <= 1
+            AEval( aOpen, {| o | o:close() } )
+            nPos := iif( nKey == K_LEFT, oTop:getPrev(), oTop:getNext() )
+            IF nPos == 0
+               nPos := iif( nKey == K_LEFT, oTop:getLast(), oTop:getFirst() )
+            ENDIF
+            oTop:select( nPos )
+            oTop:display()
+            IF ! Empty( aOpen )
+               aOpen := {}
+               OpenPopup( oTop, aOpen )
+            ENDIF
+         ENDIF
+      CASE nKey == K_UP .OR. nKey == K_DOWN
+         IF Empty( aOpen )
+            IF nKey == K_DOWN
+               OpenPopup( oTop, aOpen )
+            ENDIF
+         ELSE
+            nPos := iif( nKey == K_UP, oMenu:getPrev(), oMenu:getNext() )
+            IF nPos == 0
+               nPos := iif( nKey == K_UP, oMenu:getLast(), oMenu:getFirst() )
+            ENDIF
+            oMenu:select( nPos )
+            oMenu:display()
+         ENDIF
+      CASE nKey == K_ENTER
+         lDone := Choose( oMenu, aOpen, oTop, @nResult )
+      OTHERWISE
+         nAccel := oMenu:getAccel( nKey )
+         IF nAccel > 0
+            oMenu:select( nAccel )
+            oMenu:display()
+            lDone := Choose( oMenu, aOpen, oTop, @nResult )
+         ENDIF
+      ENDCASE
+   ENDDO
+   AEval( aOpen, {| o | o:close() } )
+   oTop:select( 0 )
+   oTop:display()
+   RETURN nResult
+
+STATIC PROCEDURE OpenPopup( oTop, aOpen )
+   LOCAL oItem := oTop:getItem( oTop:current ), oPop
+   IF HB_ISOBJECT( oItem ) .AND. oItem:isPopUp()
+      oPop := oItem:data
+      IF ! HB_ISNUMERIC( oPop:top )
+         oPop:top := oTop:row + 1
+         oPop:left := oItem:column
+      ENDIF
+      oPop:select( oPop:getFirst() )
+      oPop:open()
+      AAdd( aOpen, oPop )
+   ENDIF
+   RETURN
+
+// Enter on the current item: a popup opens, a block runs and ends the menu.
+STATIC FUNCTION Choose( oMenu, aOpen, oTop, nResult )
+   LOCAL oItem := oMenu:getItem( oMenu:current ), oPop
+   IF ! HB_ISOBJECT( oItem ) .OR. ! oItem:enabled
+      RETURN .F.
+   ENDIF
+   IF oItem:isPopUp()
+      oPop := oItem:data
+      IF ! HB_ISNUMERIC( oPop:top )
+         IF oMenu == oTop
+            oPop:top := oTop:row + 1
+            oPop:left := oItem:column
+         ELSE
+            oPop:top := oItem:row
+            oPop:left := oMenu:right + 1
+         ENDIF
+      ENDIF
+      oPop:select( oPop:getFirst() )
+      oPop:open()
+      AAdd( aOpen, oPop )
+      RETURN .F.
+   ENDIF
+   AEval( aOpen, {| o | o:close() } )
+   ASize( aOpen, 0 )
+   oTop:display()
+   IF HB_ISBLOCK( oItem:data )
+      Eval( oItem:data, oItem )
+   ENDIF
+   nResult := oItem:id
+   RETURN .T.
+)PRG";
+
+const ScriptLibrary kLibrary{"menus", kSource};
+
+struct Registrar {
+  Registrar() {
+    registerScriptLibrary(&kLibrary, {
+                        "MENUDEFCOL",
+                        "HBMENUITEM",
+                        "MENUITEM",
+                        "HBTOPBARMENU",
+                        "TOPBAR",
+                        "HBPOPUPMENU",
+                        "POPUP",
+                        "MENUMODAL"});
+  }
+};
+Registrar g_registrar;
+
+}  // namespace
+}  // namespace xb::rtl
