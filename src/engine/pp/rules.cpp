@@ -108,6 +108,12 @@ size_t skipExpression(const std::vector<Token>& toks, size_t pos, size_t end,
   while (i < end) {
     const Token& t = toks[i];
     if (operand) {
+      // an expected keyword ends the expression even after an operator, so
+      // that a mask such as p* stops before the TO that follows it
+      if (stops && i > pos && t.kind == Tok::Ident) {
+        for (const Token& st : *stops)
+          if (litMatches(st, t, abbrev)) return i;
+      }
       switch (t.kind) {
         case Tok::Ident: case Tok::Number: case Tok::String: case Tok::Date:
         case Tok::Timestamp: case Tok::Logical:
