@@ -167,3 +167,21 @@ TEST(CtscrScreen, ShowTimeKeepsTheClockOnWindowZero) {
   call("INKEY");
   EXPECT_EQ(visibleText(0, 72, 8), "xxxxxxxx");
 }
+
+// The core and the CT colour functions read a colour text alike, whatever
+// order its letters come in and wherever a list goes on.
+TEST(CtscrScreen, ColourTextsReadAlikeEverywhere) {
+  struct Case {
+    const char* text;
+    int attr;
+  } cases[] = {
+      {"W/B", 0x17},     {"gb/r", 0x43},    {"BG/R", 0x43},   {"RG+/BR", 0x5E}, {"GR+/RB*", 0xDE},
+      {"W/B,N/W", 0x17}, {" w + / n ", 0x0F}, {"15/1", 0x1F}, {"7+/1*", 0x9F},  {"U/I", 0x71},
+      {"X/W", 0x70},     {"/B", 0x10},      {"N", 0x00},      {"", 0x00},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(call("HB_COLORTON", {S(k.text)}).asInt(), k.attr) << k.text;
+    EXPECT_EQ(call("COLORTON", {S(k.text)}).asInt(), k.attr) << k.text;
+    EXPECT_EQ(call("INVERTATTR", {S(k.text)}).asInt(), ((k.attr & 0x0F) << 4) | (k.attr >> 4)) << k.text;
+  }
+}

@@ -3,27 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "rdd_test_support.h"
-#include "vm_test_support.h"
+#include "index_support.h"
 
 namespace dbutiltest {
 
 class InTempDir : public ::testing::Test {
  protected:
-  rddtest::TempDir dir_;
-  std::string oldCwd_;
-  void SetUp() override {
-    char buf[4096];
-    oldCwd_ = getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(chdir(dir_.path.c_str()), 0);
-  }
-  void TearDown() override { EXPECT_EQ(chdir(oldCwd_.c_str()), 0); }
-  std::string bytes(const std::string& name) const { return rddtest::readFile(dir_.file(name)); }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+  indextest::ScratchCwd cwd_;
+  std::string bytes(const std::string& name) const { return rddtest::readFile(cwd_.file(name)); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(cwd_.file(name)); }
 };
 
 // A script body run as Main() after a table SRC of five records is made:

@@ -76,7 +76,7 @@ TEST_F(DbText, RoundTripsThroughBothFormats) {
 // A hand-made file: CR LF line ends, a quoted comma, a short line, and data
 // after the end-of-file byte that must not be read.
 TEST_F(DbText, DelimitedImportOfForeignFile) {
-  std::ofstream(dir_.file("in.txt"), std::ios::binary)
+  std::ofstream(cwd_.file("in.txt"), std::ios::binary)
       << "\"a, b\",12,1.5,20230405,T\r\n\"c\"\r\n\"d\",3,,,y\r\n\x1A\"zz\",9\r\n";
   std::string out = test::runText(withSource(R"(
    ZAP

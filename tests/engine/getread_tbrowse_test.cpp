@@ -52,6 +52,9 @@ function Main()
    o:right() ; o:forceStable()
    cRes += hb_ntos( o:colPos ) + "," + hb_ntos( Row() ) + "," + hb_ntos( Col() ) + "," + ;
            hb_ntos( o:colWidth( 1 ) ) + "," + hb_ntos( o:colCount )
+   // the key first, then the browse: 19 is Left
+   TApplyKey( 19, o ) ; o:forceStable()
+   cRes += "," + hb_ntos( o:colPos )
    QQOut( Chr( 1 ) + cRes )
    return nil
 )") + kArrayBrowse);
@@ -61,7 +64,7 @@ function Main()
             "5B;"
             "[one    1]T1;"
             "[six  333][ten    4][end    5]3,5;"
-            "2,6,5,4,2");
+            "2,6,5,4,2,1");
 }
 
 TEST(GetreadTBrowse, ColumnsScrollSidewaysAndFreeze) {

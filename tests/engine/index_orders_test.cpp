@@ -230,6 +230,33 @@ TEST_P(IndexOrders, ErrorsOfTheOrderFunctions) {
             "Workarea not in use       2001 DBCMD\n");
 }
 
+// A key of another type than the order's is refused before the pointer moves.
+TEST_P(IndexOrders, SeekWithAKeyOfAnotherTypeIsADataTypeError) {
+  auto trySeek = [](const std::string& key) {
+    return "BEGIN SEQUENCE WITH {| x | Break( x ) }\n"
+           "  ? dbSeek( " + key + " )\n"
+           "RECOVER USING e\n"
+           "  ? e:description, e:genCode, e:subCode, e:subSystem == RddName(), '[' + e:operation + ']'\n"
+           "END SEQUENCE\n"
+           "? RecNo(), Found(), Eof()\n";
+  };
+  std::string out = run(people(GetParam()) +
+                        "INDEX ON NAME TO byname\n"
+                        "INDEX ON AGE TO byage ADDITIVE\n"
+                        "SET ORDER TO 1\n"
+                        "GO 3\n" + trySeek("5") +
+                        "SET ORDER TO 2\n" + trySeek("15") + trySeek("Date()") + trySeek("'Bob'"));
+  EXPECT_EQ(out,
+            "Data type error         33       1020 .T. []\n"
+            "         3 .F. .F.\n"
+            ".T.\n"
+            "         5 .T. .F.\n"
+            "Data type error         33       1020 .T. []\n"
+            "         5 .F. .F.\n"
+            "Data type error         33       1020 .T. []\n"
+            "         5 .F. .F.\n");
+}
+
 TEST_P(IndexOrders, PackZapReindexAndCustomOrders) {
   std::string out = run(people(GetParam()) +
                         "INDEX ON NAME TO byname\n"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "rdd_test_support.h"
 #include "vm_test_support.h"
 
 namespace xb {
@@ -36,9 +37,8 @@ TEST(IntroDebug, LocalsParametersAndStatics) {
 }
 
 TEST(IntroDebug, TraceLinesGoToTheTraceFile) {
-  char tmpl[] = "/tmp/intro_trcXXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string file = dir + "/trace.log";
+  rddtest::TempDir dir;
+  std::string file = dir.file("trace.log");
   runText(
       "function f()\n"
       " hb_TraceFile( '" + file + "' )\n"
@@ -52,10 +52,7 @@ TEST(IntroDebug, TraceLinesGoToTheTraceFile) {
       " hb_TraceState( .T. )\n"
       " hb_TraceFile( '' )\n"
       " return nil\n");
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
+  std::string text = rddtest::readFile(file);
   EXPECT_EQ(text,
             "pcode.hrb:4:F() HB_TR_ERROR an error         42\n"
             "pcode.hrb:7:F() HB_TR_WARNING warned\n");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "index_support.h"
 #include "vm_test_support.h"
 
 namespace xb {
@@ -14,26 +15,8 @@ namespace {
 using test::runText;
 
 // Every test works in a fresh folder of its own.
-struct TempDir {
-  std::string old, dir;
-  TempDir() {
-    char buf[4096];
-    old = getcwd(buf, sizeof buf) ? buf : ".";
-    char tmpl[] = "/tmp/intro_memXXXXXX";
-    dir = mkdtemp(tmpl);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~TempDir() {
-    EXPECT_EQ(chdir(old.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-};
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TempDir = indextest::ScratchCwd;
+using rddtest::readFile;
 
 std::string record(const char* name, char type, int len, int dec) {
   std::string r(32, '\0');

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "rdd_test_support.h"
 #include "vm_test_support.h"
 
 namespace xb {
@@ -52,9 +53,8 @@ TEST(IntroModules, LoadRunAndUnload) {
 }
 
 TEST(IntroModules, LoadFromFileAndUnresolvedNames) {
-  char tmpl[] = "/tmp/intro_hrbXXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string file = dir + "/mod.hrb";
+  rddtest::TempDir dir;
+  std::string file = dir.file("mod.hrb");
   std::string out = runText(
       "function f()\n local h, e\n"
       " hb_MemoWrit( '" + file + "', Image() )\n"
@@ -69,8 +69,6 @@ TEST(IntroModules, LoadFromFileAndUnresolvedNames) {
       " ? ValType( hb_hrbLoad( 4, hb_compileFromBuf( 'function g()' + Chr( 10 ) + 'return Missing()', '-n', '-q2' ) ) )\n"
       " return nil\n" +
       std::string(kModule));
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
   EXPECT_EQ(out,
             "\ninit NIL\nstart 1\n.F."
             "\nUnknown or unregistered function symbol MISSING       6101"

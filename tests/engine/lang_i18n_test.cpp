@@ -3,6 +3,7 @@
 // and the errors of malformed files and arguments.
 #include <stdlib.h>
 
+#include "rdd_test_support.h"
 #include "rtlb_support.h"
 #include "vm/hash.h"
 
@@ -12,11 +13,6 @@ using xb::Value;
 namespace {
 
 std::string fixture(const char* name) { return std::string(LK_SOURCE_DIR) + "/tests/engine/lang_fixtures/" + name; }
-
-std::string tempDir() {
-  char tmpl[] = "/tmp/lang_i18n_XXXXXX";
-  return mkdtemp(tmpl);
-}
 
 // Sets a catalogue as the default for one test.
 struct DefaultCatalogue {
@@ -103,7 +99,8 @@ TEST(LangI18n, BinaryTableAndPotFilesRoundTrip) {
     expectSpanish();
   }
   // Written out as a .po file and read in again: the same translations.
-  std::string dir = tempDir(), file = dir + "/out.po";
+  rddtest::TempDir dir;
+  std::string file = dir.file("out.po");
   ASSERT_TRUE(call("HB_I18N_SAVEPOT", {S(file), back}).asBool());
   Value again = call("HB_I18N_LOADPOT", {S(file)});
   ASSERT_TRUE(again.isPointer());
@@ -125,8 +122,6 @@ TEST(LangI18n, BinaryTableAndPotFilesRoundTrip) {
   Value* ctx = xb::hashes::get(xb::hash(h), S("CONTEXT"));
   ASSERT_TRUE(ctx && ctx->isHash());
   EXPECT_TRUE(xb::hashes::get(xb::hash(*ctx), S("menu")));
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(LangI18n, PotArraysLoadSaveMergeAndTranslate) {
@@ -139,7 +134,8 @@ TEST(LangI18n, PotArraysLoadSaveMergeAndTranslate) {
   EXPECT_EQ(xb::arr(second)->items[4].str(), "#. shown in the title bar");
   EXPECT_EQ(join(xb::arr(xb::arr(items)->items[4])->items[1]), "%d file,%d files");
 
-  std::string dir = tempDir(), file = dir + "/t.pot";
+  rddtest::TempDir dir;
+  std::string file = dir.file("t.pot");
   ASSERT_TRUE(call("__I18N_POTARRAYSAVE", {S(file), items}).asBool());
   Value reread = call("__I18N_POTARRAYLOAD", {S(file)});
   ASSERT_TRUE(reread.isArray());
@@ -163,8 +159,6 @@ TEST(LangI18n, PotArraysLoadSaveMergeAndTranslate) {
   call("__I18N_POTARRAYSORT", {reread});
   EXPECT_EQ(join(xb::arr(xb::arr(reread)->items[0])->items[1]), "%d file,%d files");
   EXPECT_EQ(xb::arr(xb::arr(reread)->items[5])->items[0].str(), "menu");
-  std::remove(file.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(LangI18n, MalformedFilesAndArguments) {

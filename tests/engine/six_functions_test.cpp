@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "index_support.h"
 
@@ -26,13 +25,6 @@ std::string people(const std::string& rdd) {
          "  APPEND BLANK\n"
          "  REPLACE NAME WITH aN[ i ], AGE WITH i * 7 - 20\n"
          "NEXT\n";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 class SixTest : public ::testing::Test {
@@ -336,8 +328,8 @@ TEST_F(SixTest, FilesInAndOutOfMemoFields) {
             ".T. .T. .T.\n"
             ".T. .T.\n"
             ".F. .F. .F. .F.\n");
-  EXPECT_EQ(slurp(cwd_.file("out.bin")), slurp(cwd_.file("in.bin")));
-  EXPECT_EQ(slurp(cwd_.file("out.bin")).size(), 5257u);
+  EXPECT_EQ(rddtest::readFile(cwd_.file("out.bin")), rddtest::readFile(cwd_.file("in.bin")));
+  EXPECT_EQ(rddtest::readFile(cwd_.file("out.bin")).size(), 5257u);
 }
 
 TEST_F(SixTest, KeyConversionsDatesAndNames) {

@@ -289,6 +289,13 @@ function Main()
   EXPECT_EQ(out, "\n.F. NIL NIL\n.F.          0\n.F.\n.T. .T. .T.");
 }
 
+// A function that runs until its thread is asked to stop.
+const char* const kSpin =
+    "function Spin()\n"
+    "   do while .T.\n"
+    "   enddo\n"
+    "   return nil\n";
+
 TEST(Threads, QuitRequestsStopBusyAndWaitingThreads) {
   std::string out = runText(R"(
 function Main()
@@ -303,12 +310,7 @@ function Main()
    hb_threadTerminateAll()
    ? __vmCountThreads()
    return nil
-
-function Spin()
-   do while .T.
-   enddo
-   return nil
-)");
+)" + std::string(kSpin));
   EXPECT_EQ(out, "\n.T. NIL\n         0 .T. .T.\n.F. .T.          1\n         1");
 }
 
@@ -344,12 +346,7 @@ static function Count( n )
       s_n += n
    endif
    return s_n
-
-function Spin()
-   do while .T.
-   enddo
-   return nil
-)");
+)" + std::string(kSpin));
   EXPECT_EQ(out, "\n.T.     100000");
 }
 
@@ -364,12 +361,7 @@ function Main()
    hb_threadStart( {|| hb_mutexLock( mtx ) } )
    ? __vmCountThreads() >= 2
    return nil
-
-function Spin()
-   do while .T.
-   enddo
-   return nil
-)");
+)" + std::string(kSpin));
   EXPECT_EQ(out, "\n.T.");
   // A joined thread may linger in /proc for a moment after its exit.
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -183,14 +183,14 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
   reportWriteError();
   if (!o) return false;
   std::string k;
+  // A key of another type than the order's is refused before the pointer moves.
+  if (!encodeSeekKey(key, o->shape, o->format, k)) {
+    raiseDriver(*this, EG_DATATYPE, EDBF_DATATYPE, "", "Data type error");
+    return false;
+  }
   int64_t lo, hi;
   o->scopeRange(lo, hi);
   bof = eof = false;
-  if (!encodeSeekKey(key, o->shape, o->format, k)) {
-    goPhantom();
-    syncRelations();
-    return false;
-  }
   int64_t after;
   int64_t l = last ? o->seekLast(k, after) : o->seekFirst(k, after);
   if (l >= 0 && (l < lo || l > hi)) l = -1;

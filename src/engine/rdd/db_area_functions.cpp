@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "db_util.h"
 #include "rdd.h"
 #include "workarea.h"
 
@@ -140,17 +141,8 @@ void fnSelect(Ctx& c) {
   c.ret(Value::integer(currentArea()));
 }
 
-WorkArea* areaArg(const Value& v) {
-  if (v.isNumber()) return areaAt((int)v.asInt());
-  if (v.isString()) {
-    int n = areaOfAlias(v.str());
-    return n ? areaAt(n) : nullptr;
-  }
-  return areaAt();
-}
-
 void fnAlias(Ctx& c) {
-  WorkArea* a = c.arg(1).isNil() ? areaAt() : areaArg(c.arg(1));
+  WorkArea* a = c.arg(1).isNil() ? areaAt() : areaByArg(c.arg(1));
   c.ret(str(a ? a->alias : ""));
 }
 

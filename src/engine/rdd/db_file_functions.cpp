@@ -3,31 +3,14 @@
 // new table (plain or "structure extended").
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
+#include "path_names.h"
 #include "rdd.h"
 #include "workarea.h"
 
 namespace xb::rdd {
 
 namespace {
-
-bool exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-std::string withoutExt(const std::string& p) {
-  size_t slash = p.find_last_of('/');
-  size_t dot = p.find_last_of('.');
-  return (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? p.substr(0, dot) : p;
-}
-
-bool hasExt(const std::string& p) {
-  size_t slash = p.find_last_of("/\\");
-  size_t dot = p.find_last_of('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
-}
 
 // The driver named by argument 3, or the default one.
 std::string driverArg(Ctx& c) {
@@ -55,7 +38,7 @@ std::string targetFile(Ctx& c, bool& isIndex) {
 void fnDbExists(Ctx& c) {
   bool isIndex;
   std::string p = targetFile(c, isIndex);
-  c.ret(Value::logical(!p.empty() && exists(p)));
+  c.ret(Value::logical(!p.empty() && pathExists(p)));
 }
 
 // DBDROP( cTable [, cIndex [, cDriver ] ] ): erases the table with its memo

@@ -5,6 +5,7 @@
 
 #include "cdx_file.h"
 #include "order_support.h"
+#include "path_names.h"
 #include "rdd.h"
 
 namespace xb::rdd {
@@ -14,11 +15,6 @@ namespace {
 Value str(const std::string& s) { return Value::string(s); }
 
 std::string textArg(const Value& v) { return v.isString() ? trimmedText(v.str()) : std::string(); }
-
-std::string baseName(const std::string& p) {
-  size_t s = p.find_last_of("/\\");
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
 
 // ORDCONDSET( cFor, bFor, lAll, bWhile, bEval, nEvery, nStart, nNext,
 //             nRecord, lRest, lDescend, , lAdditive, lCurrent, lCustom )

@@ -4,34 +4,23 @@
 // again later (HB_DBREQUEST). With one thread a request never waits: an area
 // that nobody detached cannot turn up while it would wait.
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "db_util.h"
+#include "path_names.h"
 #include "rdd.h"
 
 namespace xb::rdd {
 
 namespace {
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
 std::string dirOf(const std::string& p) {
   size_t slash = p.find_last_of('/');
   return slash == std::string::npos ? "" : p.substr(0, slash + 1);
 }
 
-std::string stripExt(const std::string& p) {
-  size_t slash = p.find_last_of('/');
-  size_t dot = p.find_last_of('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? p.substr(0, dot) : p;
-}
-
 std::string withExt(const std::string& p, const std::string& ext) {
-  return stripExt(p) == p ? p + ext : p;
+  return withoutExt(p) == p ? p + ext : p;
 }
 
 std::string indexExt(const std::string& drv) {
@@ -61,10 +50,10 @@ void fnDbRename(Ctx& c) {
   }
   to = withExt(newName, ext);
   if (to.find('/') == std::string::npos) to = dirOf(from) + to;
-  if (!exists(from) || std::rename(from.c_str(), to.c_str()) != 0) return;
+  if (!pathExists(from) || std::rename(from.c_str(), to.c_str()) != 0) return;
   if (!index)
     for (const char* memo : {".dbt", ".fpt", ".DBT", ".FPT"})
-      if (exists(stripExt(from) + memo)) std::rename((stripExt(from) + memo).c_str(), (stripExt(to) + memo).c_str());
+      if (pathExists(withoutExt(from) + memo)) std::rename((withoutExt(from) + memo).c_str(), (withoutExt(to) + memo).c_str());
   c.ret(Value::logical(true));
 }
 
@@ -97,7 +86,7 @@ void fnDbCreateTemp(Ctx& c) {
   Value made = callFunction("DBCREATE", {Value::string(path), c.arg(2), Value::string(drv)});
   if (requestPending() || !made.asBool()) return;
   WorkArea* a = openArea(true, drv, path, trimmedText(c.arg(1).str()), false, false);
-  for (const char* ext : {".dbf", ".dbt", ".fpt"}) std::remove((stripExt(path) + ext).c_str());
+  for (const char* ext : {".dbf", ".dbt", ".fpt"}) std::remove((withoutExt(path) + ext).c_str());
   c.ret(Value::logical(a != nullptr));
 }
 

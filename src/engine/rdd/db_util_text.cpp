@@ -167,7 +167,7 @@ Value raiseTextOpen(const TextFormat& fmt, const std::string& path, int err, int
   e.subSystem = fmt.driver();
   e.description = "Open error";
   e.fileName = path;
-  e.osCode = err == ENOENT || err == ENOTDIR ? 2 : err == EACCES ? 5 : err;
+  e.osCode = osCodeOf(err);
   e.canDefault = e.canRetry = true;
   e.tries = tries;
   return raiseError(e);
@@ -262,7 +262,7 @@ void exportText(Ctx& c, const char* op, const TextFormat& fmt, const Value& file
     e.subSystem = fmt.driver();
     e.description = "Write error";
     e.fileName = path;
-    e.osCode = errno == ENOSPC ? 112 : errno;
+    e.osCode = osCodeOf(errno);
     raiseError(e);
   }
 }

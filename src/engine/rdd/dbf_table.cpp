@@ -11,6 +11,7 @@
 
 #include "../vm/api.h"
 #include "file_lock.h"
+#include "path_names.h"
 
 namespace xb::rdd {
 
@@ -44,11 +45,6 @@ std::string memoPathFor(const std::string& dbfPath, MemoKind kind) {
   bool upper = dot != std::string::npos && dot + 1 < dbfPath.size() && std::isupper((unsigned char)dbfPath[dot + 1]);
   if (kind == MemoKind::Dbt) return base + (upper ? ".DBT" : ".dbt");
   return base + (upper ? ".FPT" : ".fpt");
-}
-
-bool fileExists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -140,9 +136,9 @@ DbfTable::OpenStatus DbfTable::open(const std::string& path, bool shared, bool r
   if (wantMemo) {
     MemoKind kind = hdr_.version == kDbfWithFpt || hdr_.version == 0x30 ? MemoKind::Fpt : MemoKind::Dbt;
     std::string mp = memoPathFor(path, kind);
-    if (!fileExists(mp)) {
+    if (!pathExists(mp)) {
       MemoKind other = kind == MemoKind::Dbt ? MemoKind::Fpt : MemoKind::Dbt;
-      if (fileExists(memoPathFor(path, other))) kind = other, mp = memoPathFor(path, other);
+      if (pathExists(memoPathFor(path, other))) kind = other, mp = memoPathFor(path, other);
     }
     if (!memo_.open(mp, kind, readOnly)) {
       osError = errno;

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cdx_file.h"
 #include "ntx_file.h"
+#include "path_names.h"
 #include "workarea.h"
 
 namespace xb::rdd {
 
 namespace {
-
-std::string baseName(const std::string& p) {
-  size_t s = p.find_last_of("/\\");
-  return s == std::string::npos ? p : p.substr(s + 1);
-}
-
-std::string stem(const std::string& p) {
-  std::string b = baseName(p);
-  size_t d = b.find_last_of('.');
-  return d == std::string::npos ? b : b.substr(0, d);
-}
 
 // The change counter in an index file's header (NTX: 16 bits at 2, CDX: 32
 // bits at 8); false when the file cannot be read.
@@ -71,7 +60,7 @@ OrderBag* OrderList::findBag(const std::string& name) {
   for (auto& b : bags) {
     std::string p = upperText(b->path);
     if (p == want || upperText(baseName(b->path)) == upperText(baseName(want)) ||
-        (!hasExt && upperText(stem(b->path)) == upperText(stem(want))))
+        (!hasExt && upperText(stemOf(b->path)) == upperText(stemOf(want))))
       return b.get();
   }
   return nullptr;
@@ -200,7 +189,7 @@ OrderBag* OrderList::openBag(const std::string& path, IndexFormat fmt) {
   bool ok = true;
   if (fmt == IndexFormat::Ntx) {
     auto o = std::make_unique<IndexOrder>();
-    o->tag = upperText(stem(path));
+    o->tag = upperText(stemOf(path));
     if (!readNtx(path, *o)) return nullptr;
     prepareRead(*o, fmt, ok);
     bag->orders.push_back(std::move(o));

@@ -1,32 +1,14 @@
 #include "order_support.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 
 #include "cdx_file.h"
 #include "ntx_file.h"
+#include "path_names.h"
 
 namespace xb::rdd {
 
 namespace {
-
-bool exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  char last = dir.back();
-  return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
-}
-
-std::string stemOf(const std::string& p) {
-  size_t s = p.find_last_of("/\\");
-  std::string b = s == std::string::npos ? p : p.substr(s + 1);
-  size_t d = b.find_last_of('.');
-  return d == std::string::npos ? b : b.substr(0, d);
-}
 
 Value indexError(WorkArea& a, int gen, int sub, const std::string& description, const std::string& path, int err) {
   ErrorSpec e;
@@ -35,7 +17,7 @@ Value indexError(WorkArea& a, int gen, int sub, const std::string& description, 
   e.subSystem = a.rddName;
   e.description = description;
   e.fileName = path;
-  e.osCode = err == ENOENT ? 2 : err == EACCES ? 5 : err;
+  e.osCode = osCodeOf(err);
   e.canDefault = true;
   e.canRetry = gen != EG_CORRUPTION;
   return raiseError(e);
@@ -65,26 +47,8 @@ IndexOrder* orderOf(WorkArea& a, const Value& order, const Value& bag) {
   return a.orders.order(orderArg(a, order, bag));
 }
 
-std::string indexPath(WorkArea& a, const std::string& nameIn, bool mustExist) {
-  std::string p = trimmedText(nameIn);
-  size_t slash = p.find_last_of("/\\"), dot = p.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) p += indexExtOf(a.rddName);
-  bool relative = !p.empty() && p[0] != '/';
-  const Settings& s = settings();
-  if (relative && !s.defaultPath.empty()) {
-    std::string d = joinPath(s.defaultPath, p);
-    if (!mustExist || exists(d)) return d;
-  }
-  if (!mustExist || exists(p) || !relative || slash != std::string::npos) return p;
-  std::string list = s.path;
-  for (size_t start = 0; start <= list.size();) {
-    size_t end = list.find_first_of(";,", start);
-    if (end == std::string::npos) end = list.size();
-    std::string dir = list.substr(start, end - start);
-    if (!dir.empty() && exists(joinPath(dir, p))) return joinPath(dir, p);
-    start = end + 1;
-  }
-  return p;
+std::string indexPath(WorkArea& a, const std::string& name, bool mustExist) {
+  return dataFilePath(trimmedText(name), indexExtOf(a.rddName), mustExist);
 }
 
 bool addBag(WorkArea& a, const std::string& name, const Value& focusOrder) {
@@ -191,8 +155,7 @@ bool createOrder(WorkArea& a, const std::string& bagIn, const std::string& tagIn
     target = nullptr;
   }
   if (!target && fmt == IndexFormat::Cdx) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) target = a.orders.openBag(path, fmt);
+    if (pathExists(path)) target = a.orders.openBag(path, fmt);
   }
   if (!target) {
     a.orders.bags.push_back(std::make_unique<OrderBag>());
@@ -224,11 +187,11 @@ bool createOrder(WorkArea& a, const std::string& bagIn, const std::string& tagIn
   return true;
 }
 
-int64_t keyCount(WorkArea& a, IndexOrder& o) {
-  a.table.flush();   // a changed record counts with its new key
-  int64_t lo, hi;
-  o.scopeRange(lo, hi);
-  if (hi < lo) return 0;
+namespace {
+
+// The keys from lo to hi (inclusive) whose records the filter and SET DELETED
+// let through.
+int64_t visibleKeys(WorkArea& a, IndexOrder& o, int64_t lo, int64_t hi) {
   if (a.filterBlock.isNil() && !settings().deleted) return hi - lo + 1;
   uint32_t rec = a.table.recNo();
   int64_t n = 0;
@@ -240,6 +203,16 @@ int64_t keyCount(WorkArea& a, IndexOrder& o) {
   return n;
 }
 
+}  // namespace
+
+int64_t keyCount(WorkArea& a, IndexOrder& o) {
+  a.table.flush();   // a changed record counts with its new key
+  int64_t lo, hi;
+  o.scopeRange(lo, hi);
+  if (hi < lo) return 0;
+  return visibleKeys(a, o, lo, hi);
+}
+
 int64_t keyNumber(WorkArea& a, IndexOrder& o) {
   a.table.flush();
   if (a.table.atPhantom()) return 0;
@@ -248,15 +221,7 @@ int64_t keyNumber(WorkArea& a, IndexOrder& o) {
   int64_t lo, hi;
   o.scopeRange(lo, hi);
   if (!exact || at < lo || at > hi) return 0;
-  if (a.filterBlock.isNil() && !settings().deleted) return at - lo + 1;
-  uint32_t rec = a.table.recNo();
-  int64_t n = 0;
-  for (int64_t l = lo; l <= at && !requestPending(); ++l) {
-    a.table.goTo(o.at(l).rec);
-    if (a.visible()) ++n;
-  }
-  a.table.goTo(rec);
-  return n;
+  return visibleKeys(a, o, lo, at);
 }
 
 bool keyGoto(WorkArea& a, IndexOrder& o, int64_t n) {

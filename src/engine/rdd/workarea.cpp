@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <sys/stat.h>
 #include <vector>
 
+#include "path_names.h"
 #include "rdd.h"
 
 namespace xb::rdd {
@@ -62,6 +62,7 @@ using AreaList = std::vector<std::unique_ptr<WorkArea>>;
 int evalDepth = 0;
 std::vector<std::unique_ptr<WorkArea>> closedWhileWalking;
 
+}  // namespace
 
 // DOS-style codes, as scripts test them (2 = not found, 32 = sharing).
 int osCodeOf(int err) {
@@ -73,19 +74,6 @@ int osCodeOf(int err) {
     default: return err ? err : 1;
   }
 }
-
-bool exists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  char last = dir.back();
-  return (last == '/' || last == '\\') ? dir + name : dir + "/" + name;
-}
-
-}  // namespace
 
 Value evalInArea(WorkArea& a, const Value& block) {
   int saved = current();
@@ -198,30 +186,7 @@ bool& netErr() {
   return e;
 }
 
-std::string tablePath(const std::string& name, bool mustExist) {
-  std::string p = name;
-  size_t slash = p.find_last_of("/\\");
-  size_t dot = p.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) p += ".dbf";
-  bool relative = !p.empty() && p[0] != '/';
-  const Settings& s = settings();
-  if (relative && !s.defaultPath.empty()) {
-    std::string d = joinPath(s.defaultPath, p);
-    if (!mustExist || exists(d)) return d;
-  }
-  if (!mustExist || exists(p) || !relative || slash != std::string::npos) return p;
-  // SET PATH: a list separated by ';' or ','.
-  std::string list = s.path;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find_first_of(";,", start);
-    if (end == std::string::npos) end = list.size();
-    std::string dir = list.substr(start, end - start);
-    if (!dir.empty() && exists(joinPath(dir, p))) return joinPath(dir, p);
-    start = end + 1;
-  }
-  return p;
-}
+std::string tablePath(const std::string& name, bool mustExist) { return dataFilePath(name, ".dbf", mustExist); }
 
 WorkArea* openArea(bool newArea, const std::string& driver, const std::string& file,
                    const std::string& aliasIn, bool shared, bool readOnly) {

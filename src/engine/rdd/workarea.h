@@ -167,5 +167,8 @@ bool putFieldChecked(WorkArea& a, int index, const Value& v);
 // The table file name: `.dbf` added when there is no extension, SET DEFAULT
 // and SET PATH applied for a file that is not found as given.
 std::string tablePath(const std::string& name, bool mustExist);
+// An errno value as the DOS-style code scripts see in an error's osCode
+// (2 = not found, 5 = access denied, ...).
+int osCodeOf(int err);
 
 }  // namespace xb::rdd

@@ -327,23 +327,24 @@ bool flush(int n, int which) {
   return tcflush(p->fd, q) == 0 ? ok(p) : fail(p, errno);
 }
 
-int inputCount(int n) {
+namespace {
+
+// The bytes waiting in one of the port's queues (FIONREAD or TIOCOUTQ); -1
+// on failure.
+int queuedBytes(int n, unsigned long request) {
   Port* p = openPort(n);
   if (!p) return -1;
   int c = 0;
-  if (ioctl(p->fd, FIONREAD, &c) != 0) return fail(p, errno), -1;
+  if (ioctl(p->fd, request, &c) != 0) return fail(p, errno), -1;
   ok(p);
   return c;
 }
 
-int outputCount(int n) {
-  Port* p = openPort(n);
-  if (!p) return -1;
-  int c = 0;
-  if (ioctl(p->fd, TIOCOUTQ, &c) != 0) return fail(p, errno), -1;
-  ok(p);
-  return c;
-}
+}  // namespace
+
+int inputCount(int n) { return queuedBytes(n, FIONREAD); }
+
+int outputCount(int n) { return queuedBytes(n, TIOCOUTQ); }
 
 bool modemStatus(int n, int& bits) {
   Port* p = openPort(n);

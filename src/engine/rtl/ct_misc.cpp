@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "rtl/ct_screen.h"
 #include "rtl/ct_support.h"
 
 extern char** environ;
@@ -245,38 +246,8 @@ void fnEnvparam(Ctx& c) {
 // Colour letters of the standard palette, by attribute number 0..7.
 const char* kColorLetters[] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
 
-// One "fore/back" colour text to an attribute: fore + back * 16, "+" adds 8
-// to the fore colour, "*" 8 to the back colour; numbers are accepted too.
-int colorToAttr(const std::string& spec) {
-  std::string t;
-  for (char ch : spec)
-    if (ch != ' ') t += upperAscii(ch);
-  size_t slash = t.find('/');
-  std::string part[2] = {t.substr(0, slash), slash == std::string::npos ? std::string() : t.substr(slash + 1)};
-  int val[2] = {0, 0};
-  bool bright = false, blink = false;
-  for (int k = 0; k < 2; ++k) {
-    std::string p = part[k];
-    if (p.find('+') != std::string::npos) bright = true;
-    if (p.find('*') != std::string::npos) blink = true;
-    std::string letters;
-    for (char ch : p)
-      if (ch != '+' && ch != '*') letters += ch;
-    if (!letters.empty() && letters[0] >= '0' && letters[0] <= '9') {
-      val[k] = std::atoi(letters.c_str()) & 15;
-      continue;
-    }
-    for (int i = 0; i < 8; ++i) {
-      std::string a = kColorLetters[i], b = a;
-      if (a.size() == 2) std::swap(b[0], b[1]);   // "BG" and "GB" are the same colour
-      if (letters == a || letters == b) val[k] = i;
-    }
-    if (letters == "U") val[k] = 1;   // underline shows as blue
-    if (letters == "I") val[k] = 7;   // inverse
-    if (letters == "X") val[k] = 0;
-  }
-  return (val[0] | (bright ? 8 : 0)) + ((val[1] | (blink ? 8 : 0)) << 4);
-}
+// One "fore/back" colour text to an attribute: the screen layer's parser.
+int colorToAttr(const std::string& spec) { return colorTextToAttr(spec); }
 
 std::string attrToColor(int attr, bool letters) {
   int fg = attr & 15, bg = (attr >> 4) & 15;

@@ -562,74 +562,54 @@ METHOD deleteAll() CLASS Get
    RETURN Self
 
 METHOD overStrike( cChar ) CLASS Get
-   IF ! ::hasFocus .OR. ! HB_ISSTRING( cChar ) .OR. Len( cChar ) == 0
-      RETURN Self
-   ENDIF
-   cChar := Left( cChar, 1 )
-   IF ::type == "N" .AND. ! ::lEdit .AND. ::clear
-      ::pos := ::firstEditable()
-   ENDIF
-   IF ::pos == 0 .OR. ::pos > ::nMaxLen
-      ::typeOut := .T.
-      RETURN Self
-   ENDIF
-   cChar := ::input( cChar )
-   IF cChar == ""
-      ::rejected := .T.
-      ::display()
-      RETURN Self
-   ENDIF
-   ::rejected := .F.
-   IF ::clear .AND. ::pos == ::firstEditable()
-      ::deleteAll()
-      ::clear := .F.
-   ENDIF
-   ::lEdit := .T.
-   ::buffer := Stuff( ::buffer, ::pos, 1, cChar )
-   ::changed := .T.
-   ::moveRight( .F. )
-   ::display()
-   RETURN Self
+   RETURN PutChar( Self, cChar, .F. )
 
 METHOD insert( cChar ) CLASS Get
+   RETURN PutChar( Self, cChar, .T. )
+
+// Typing one character at the cursor: checked against the picture, the
+// buffer cleared first when the get still shows its original value; on
+// insert the editable run that starts at the cursor shifts one place right.
+STATIC FUNCTION PutChar( oGet, cChar, lInsert )
    LOCAL nLast, n, cBuf
-   IF ! ::hasFocus .OR. ! HB_ISSTRING( cChar ) .OR. Len( cChar ) == 0
-      RETURN Self
+   IF ! oGet:hasFocus .OR. ! HB_ISSTRING( cChar ) .OR. Len( cChar ) == 0
+      RETURN oGet
    ENDIF
    cChar := Left( cChar, 1 )
-   IF ::type == "N" .AND. ! ::lEdit .AND. ::clear
-      ::pos := ::firstEditable()
+   IF oGet:type == "N" .AND. ! oGet:lEdit .AND. oGet:clear
+      oGet:pos := oGet:firstEditable()
    ENDIF
-   IF ::pos == 0 .OR. ::pos > ::nMaxLen
-      ::typeOut := .T.
-      RETURN Self
+   IF oGet:pos == 0 .OR. oGet:pos > oGet:nMaxLen
+      oGet:typeOut := .T.
+      RETURN oGet
    ENDIF
-   cChar := ::input( cChar )
+   cChar := oGet:input( cChar )
    IF cChar == ""
-      ::rejected := .T.
-      ::display()
-      RETURN Self
+      oGet:rejected := .T.
+      oGet:display()
+      RETURN oGet
    ENDIF
-   ::rejected := .F.
-   IF ::clear .AND. ::pos == ::firstEditable()
-      ::deleteAll()
-      ::clear := .F.
+   oGet:rejected := .F.
+   IF oGet:clear .AND. oGet:pos == oGet:firstEditable()
+      oGet:deleteAll()
+      oGet:clear := .F.
    ENDIF
-   ::lEdit := .T.
-   // shift the editable run that starts at the cursor one place right
-   nLast := ::pos
-   DO WHILE nLast < ::nMaxLen .AND. ::isEditable( nLast + 1 )
-      nLast++
-   ENDDO
-   cBuf := ::buffer
-   FOR n := nLast TO ::pos + 1 STEP -1
-      cBuf := Stuff( cBuf, n, 1, SubStr( cBuf, n - 1, 1 ) )
-   NEXT
-   ::buffer := Stuff( cBuf, ::pos, 1, cChar )
-   ::changed := .T.
-   ::moveRight( .F. )
-   ::display()
-   RETURN Self
+   oGet:lEdit := .T.
+   cBuf := oGet:buffer
+   IF lInsert
+      nLast := oGet:pos
+      DO WHILE nLast < oGet:nMaxLen .AND. oGet:isEditable( nLast + 1 )
+         nLast++
+      ENDDO
+      FOR n := nLast TO oGet:pos + 1 STEP -1
+         cBuf := Stuff( cBuf, n, 1, SubStr( cBuf, n - 1, 1 ) )
+      NEXT
+   ENDIF
+   oGet:buffer := Stuff( cBuf, oGet:pos, 1, cChar )
+   oGet:changed := .T.
+   oGet:moveRight( .F. )
+   oGet:display()
+   RETURN oGet
 
 // Moves to the next editable position; past the last one the get is typed out.
 METHOD moveRight( lDisplay ) CLASS Get

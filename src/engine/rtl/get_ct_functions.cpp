@@ -54,19 +54,26 @@ FUNCTION RestGets( aGets )
    ENDIF
    RETURN .T.
 
-// GETINPUT( xValue, nRow, nCol, lSay, xPrompt ): one value read at a place
-// of its own; lSay shows the result there afterwards.
-FUNCTION GetInput( xValue, nRow, nCol, lSay, xPrompt )
-   LOCAL nOldRow := Row(), nOldCol := Col(), aGets
+// Places the cursor for a value read at nRow, nCol (the cursor's place by
+// default) and writes the prompt there first; the value then goes one column
+// after the prompt.
+STATIC PROCEDURE ShowPrompt( nRow, nCol, xPrompt )
    IF ! HB_ISNUMERIC( nRow ) ; nRow := Row() ; ENDIF
    IF ! HB_ISNUMERIC( nCol ) ; nCol := Col() ; ENDIF
-   IF ! HB_ISLOGICAL( lSay ) ; lSay := .F. ; ENDIF
    SetPos( nRow, nCol )
    IF ! HB_ISNIL( xPrompt )
       DevOut( xPrompt )
       nRow := Row()
       nCol := Col() + 1
    ENDIF
+   RETURN
+
+// GETINPUT( xValue, nRow, nCol, lSay, xPrompt ): one value read at a place
+// of its own; lSay shows the result there afterwards.
+FUNCTION GetInput( xValue, nRow, nCol, lSay, xPrompt )
+   LOCAL nOldRow := Row(), nOldCol := Col(), aGets
+   IF ! HB_ISLOGICAL( lSay ) ; lSay := .F. ; ENDIF
+   ShowPrompt( @nRow, @nCol, xPrompt )
    aGets := { GetNew( nRow, nCol, {| x | iif( PCount() == 0, xValue, xValue := x ) }, "xValue" ) }
    ReadModal( aGets )
    IF lSay
@@ -81,15 +88,8 @@ FUNCTION GetInput( xValue, nRow, nCol, lSay, xPrompt )
 FUNCTION GetSecret( cValue, nRow, nCol, lSay, xPrompt )
    LOCAL nOldRow := Row(), nOldCol := Col(), nKey, nLen, nPos := 0, cText
    IF ! HB_ISSTRING( cValue ) ; cValue := "" ; ENDIF
-   IF ! HB_ISNUMERIC( nRow ) ; nRow := Row() ; ENDIF
-   IF ! HB_ISNUMERIC( nCol ) ; nCol := Col() ; ENDIF
    IF ! HB_ISLOGICAL( lSay ) ; lSay := .F. ; ENDIF
-   SetPos( nRow, nCol )
-   IF ! HB_ISNIL( xPrompt )
-      DevOut( xPrompt )
-      nRow := Row()
-      nCol := Col() + 1
-   ENDIF
+   ShowPrompt( @nRow, @nCol, xPrompt )
    nLen := Len( cValue )
    cText := cValue
    DispOutAt( nRow, nCol, Replicate( "*", Len( RTrim( cText ) ) ) + Space( nLen - Len( RTrim( cText ) ) ) )

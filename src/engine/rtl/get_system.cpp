@@ -229,13 +229,9 @@ PROCEDURE GetApplyKey( oGet, nKey, oGetList, oMenu, aMsg )
       RETURN
    ENDIF
    DO CASE
-   CASE nKey == K_UP
+   CASE nKey == K_UP .OR. nKey == K_SH_TAB
       oGet:exitState := GE_UP
-   CASE nKey == K_SH_TAB
-      oGet:exitState := GE_UP
-   CASE nKey == K_DOWN
-      oGet:exitState := GE_DOWN
-   CASE nKey == K_TAB
+   CASE nKey == K_DOWN .OR. nKey == K_TAB
       oGet:exitState := GE_DOWN
    CASE nKey == K_ENTER
       oGet:exitState := GE_ENTER
@@ -244,14 +240,10 @@ PROCEDURE GetApplyKey( oGet, nKey, oGetList, oMenu, aMsg )
          oGet:undo()
          oGet:exitState := GE_ESCAPE
       ENDIF
-   CASE nKey == K_PGUP
-      oGet:exitState := GE_WRITE
-   CASE nKey == K_PGDN
+   CASE nKey == K_PGUP .OR. nKey == K_PGDN .OR. nKey == K_CTRL_W
       oGet:exitState := GE_WRITE
    CASE nKey == K_CTRL_HOME
       oGet:exitState := GE_TOP
-   CASE nKey == K_CTRL_W
-      oGet:exitState := GE_WRITE
    CASE nKey == K_INS
       Set( _SET_INSERT, ! Set( _SET_INSERT ) )
       ShowScoreboard()
@@ -370,27 +362,25 @@ PROCEDURE GetDoSetKey( bKeyBlock, oGet )
    RETURN
 
 STATIC PROCEDURE ShowScoreboard()
-   LOCAL nRow, nCol
    IF Set( _SET_SCOREBOARD )
-      nRow := Row()
-      nCol := Col()
-      DispOutAt( 0, MaxCol() - 3, iif( Set( _SET_INSERT ), "Ins", "   " ) )
-      SetPos( nRow, nCol )
+      ScoreText( 3, iif( Set( _SET_INSERT ), "Ins", "   " ) )
    ENDIF
    RETURN
 
+// The date message flashes on the scoreboard: shown, then cleared at once.
 STATIC PROCEDURE DateMsg()
-   LOCAL nRow, nCol
    IF Set( _SET_SCOREBOARD )
-      nRow := Row()
-      nCol := Col()
-      DispOutAt( 0, MaxCol() - 18, "Invalid date" )
-      SetPos( nRow, nCol )
-      DO WHILE NextKey() == 0 .AND. .F.
-      ENDDO
-      DispOutAt( 0, MaxCol() - 18, Space( 12 ) )
-      SetPos( nRow, nCol )
+      ScoreText( 18, "Invalid date" )
+      ScoreText( 18, Space( 12 ) )
    ENDIF
+   RETURN
+
+// Writes on the top line, nFromRight columns left of the right edge,
+// leaving the cursor where it was.
+STATIC PROCEDURE ScoreText( nFromRight, cText )
+   LOCAL nRow := Row(), nCol := Col()
+   DispOutAt( 0, MaxCol() - nFromRight, cText )
+   SetPos( nRow, nCol )
    RETURN
 
 FUNCTION GetActive( oGet )

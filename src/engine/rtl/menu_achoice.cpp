@@ -61,11 +61,7 @@ FUNCTION AChoice( nTop, nLeft, nBottom, nRight, acItems, xSelect, xUserFunc, nPo
       nPos := NextOk( aOk, nPos, 1, nItems )
    ENDIF
    DO WHILE ! lDone
-      IF nPos < nFirst
-         nFirst := nPos
-      ELSEIF nPos > nFirst + nRows - 1
-         nFirst := nPos - nRows + 1
-      ENDIF
+      nFirst := FirstShown( nPos, nFirst, nRows )
       Draw( nTop, nLeft, nRight, nRows, acItems, aOk, nItems, nFirst, nPos, cStd, cEnh, cUns )
       SetPos( nTop + nPos - nFirst, nLeft )
       nMode := AC_IDLE
@@ -135,11 +131,7 @@ FUNCTION AChoice( nTop, nLeft, nBottom, nRight, acItems, xSelect, xUserFunc, nPo
          nMode := AC_EXCEPT
       ENDCASE
       IF ! lDone .AND. ! Empty( xUserFunc ) .AND. ( nMode != AC_IDLE .OR. NextKey() == 0 )
-         IF nPos < nFirst
-            nFirst := nPos
-         ELSEIF nPos > nFirst + nRows - 1
-            nFirst := nPos - nRows + 1
-         ENDIF
+         nFirst := FirstShown( nPos, nFirst, nRows )
          Draw( nTop, nLeft, nRight, nRows, acItems, aOk, nItems, nFirst, nPos, cStd, cEnh, cUns )
          nRet := CallUser( xUserFunc, nMode, nPos, nPos - nFirst )
          DO CASE
@@ -158,6 +150,16 @@ FUNCTION AChoice( nTop, nLeft, nBottom, nRight, acItems, xSelect, xUserFunc, nPo
       ENDIF
    ENDDO
    RETURN nChoice
+
+// The first item shown once the window of nRows scrolls just enough to
+// show item nPos.
+STATIC FUNCTION FirstShown( nPos, nFirst, nRows )
+   IF nPos < nFirst
+      RETURN nPos
+   ELSEIF nPos > nFirst + nRows - 1
+      RETURN nPos - nRows + 1
+   ENDIF
+   RETURN nFirst
 
 STATIC FUNCTION Selectable( xSelect, n )
    LOCAL x

@@ -133,10 +133,7 @@ METHOD display() CLASS HBTopBarMenu
    RETURN Self
 
 METHOD select( nPos ) CLASS HBTopBarMenu
-   IF HB_ISNUMERIC( nPos ) .AND. nPos >= 0 .AND. nPos <= Len( ::aItems )
-      ::current := nPos
-   ENDIF
-   RETURN Self
+   RETURN SelectItem( Self, nPos )
 
 METHOD getFirst() CLASS HBTopBarMenu
    RETURN NextEnabled( ::aItems, 0, 1 )
@@ -164,6 +161,13 @@ METHOD hitTest( nRow, nCol ) CLASS HBTopBarMenu
       NEXT
    ENDIF
    RETURN 0
+
+// Makes item nPos (0: none) the current one of a menu.
+STATIC FUNCTION SelectItem( oMenu, nPos )
+   IF HB_ISNUMERIC( nPos ) .AND. nPos >= 0 .AND. nPos <= Len( oMenu:aItems )
+      oMenu:current := nPos
+   ENDIF
+   RETURN oMenu
 
 STATIC FUNCTION NextEnabled( aItems, nFrom, nStep )
    LOCAL n := nFrom + nStep
@@ -301,10 +305,7 @@ METHOD isOpen() CLASS HBPopUpMenu
    RETURN HB_ISSTRING( ::cSaved )
 
 METHOD select( nPos ) CLASS HBPopUpMenu
-   IF HB_ISNUMERIC( nPos ) .AND. nPos >= 0 .AND. nPos <= Len( ::aItems )
-      ::current := nPos
-   ENDIF
-   RETURN Self
+   RETURN SelectItem( Self, nPos )
 
 METHOD getFirst() CLASS HBPopUpMenu
    RETURN NextEnabled( ::aItems, 0, 1 )

@@ -22,6 +22,31 @@ const char* const kSource = R"PRG(#include "hbclass.ch"
 #define GE_ESCAPE   7
 #define GE_WHEN     8
 
+// Gives a control the focus or takes it away: on entry the new look shows
+// before the focus block runs, on exit after it. lAlways: even when the
+// control already is in that state.
+STATIC FUNCTION FocusTo( oCtl, lFocus, lAlways )
+   IF lAlways .OR. ! oCtl:hasFocus == lFocus
+      oCtl:hasFocus := lFocus
+      IF lFocus
+         oCtl:display()
+      ENDIF
+      IF HB_ISBLOCK( oCtl:fBlock )
+         Eval( oCtl:fBlock )
+      ENDIF
+      IF ! lFocus
+         oCtl:display()
+      ENDIF
+   ENDIF
+   RETURN oCtl
+
+// Selects the item next to the current one of a group or list, if any.
+STATIC FUNCTION StepItem( oCtl, nStep )
+   IF iif( nStep > 0, oCtl:value < Len( oCtl:aItems ), oCtl:value > 1 )
+      oCtl:select( oCtl:value + nStep )
+   ENDIF
+   RETURN oCtl
+
 // A check box: a logical shown through a style of four characters (open,
 // checked, unchecked, close) with a caption beside it.
 CREATE CLASS HBCheckBox
@@ -84,14 +109,7 @@ METHOD hitTest( nRow, nCol ) CLASS HBCheckBox
    RETURN 0
 
 METHOD killFocus() CLASS HBCheckBox
-   IF ::hasFocus
-      ::hasFocus := .F.
-      IF HB_ISBLOCK( ::fBlock )
-         Eval( ::fBlock )
-      ENDIF
-      ::display()
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .F., .F. )
 
 METHOD select( lState ) CLASS HBCheckBox
    LOCAL lOld := ::buffer
@@ -103,14 +121,7 @@ METHOD select( lState ) CLASS HBCheckBox
    RETURN Self
 
 METHOD setFocus() CLASS HBCheckBox
-   IF ! ::hasFocus
-      ::hasFocus := .T.
-      ::display()
-      IF HB_ISBLOCK( ::fBlock )
-         Eval( ::fBlock )
-      ENDIF
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .T., .F. )
 
 FUNCTION CheckBox( nRow, nCol, cCaption )
    RETURN HBCheckBox():New( nRow, nCol, cCaption )
@@ -185,14 +196,7 @@ METHOD hitTest( nRow, nCol ) CLASS HBPushButton
    RETURN 0
 
 METHOD killFocus() CLASS HBPushButton
-   IF ::hasFocus
-      ::hasFocus := .F.
-      IF HB_ISBLOCK( ::fBlock )
-         Eval( ::fBlock )
-      ENDIF
-      ::display()
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .F., .F. )
 
 METHOD select( nKey ) CLASS HBPushButton
    HB_ISNUMERIC( nKey )
@@ -206,14 +210,7 @@ METHOD select( nKey ) CLASS HBPushButton
    RETURN Self
 
 METHOD setFocus() CLASS HBPushButton
-   IF ! ::hasFocus
-      ::hasFocus := .T.
-      ::display()
-      IF HB_ISBLOCK( ::fBlock )
-         Eval( ::fBlock )
-      ENDIF
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .T., .F. )
 
 FUNCTION PushButton( nRow, nCol, cCaption )
    RETURN HBPushButton():New( nRow, nCol, cCaption )
@@ -495,35 +492,19 @@ METHOD select( xValue ) CLASS HBRadioGroup
    RETURN Self
 
 METHOD nextItem() CLASS HBRadioGroup
-   IF ::value < Len( ::aItems )
-      ::select( ::value + 1 )
-   ENDIF
-   RETURN Self
+   RETURN StepItem( Self, 1 )
 
 METHOD prevItem() CLASS HBRadioGroup
-   IF ::value > 1
-      ::select( ::value - 1 )
-   ENDIF
-   RETURN Self
+   RETURN StepItem( Self, -1 )
 
 METHOD getAccel( nKey ) CLASS HBRadioGroup
    RETURN AScan( ::aItems, {| o | o:isAccel( nKey ) } )
 
 METHOD killFocus() CLASS HBRadioGroup
-   ::hasFocus := .F.
-   IF HB_ISBLOCK( ::fBlock )
-      Eval( ::fBlock )
-   ENDIF
-   ::display()
-   RETURN Self
+   RETURN FocusTo( Self, .F., .T. )
 
 METHOD setFocus() CLASS HBRadioGroup
-   ::hasFocus := .T.
-   ::display()
-   IF HB_ISBLOCK( ::fBlock )
-      Eval( ::fBlock )
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .T., .T. )
 
 FUNCTION RadioGroup( nTop, nLeft, nBottom, nRight )
    RETURN HBRadioGroup():New( nTop, nLeft, nBottom, nRight )
@@ -748,32 +729,16 @@ METHOD select( xValue ) CLASS HBListBox
    RETURN Self
 
 METHOD nextItem() CLASS HBListBox
-   IF ::value < Len( ::aItems )
-      ::select( ::value + 1 )
-   ENDIF
-   RETURN Self
+   RETURN StepItem( Self, 1 )
 
 METHOD prevItem() CLASS HBListBox
-   IF ::value > 1
-      ::select( ::value - 1 )
-   ENDIF
-   RETURN Self
+   RETURN StepItem( Self, -1 )
 
 METHOD killFocus() CLASS HBListBox
-   ::hasFocus := .F.
-   IF HB_ISBLOCK( ::fBlock )
-      Eval( ::fBlock )
-   ENDIF
-   ::display()
-   RETURN Self
+   RETURN FocusTo( Self, .F., .T. )
 
 METHOD setFocus() CLASS HBListBox
-   ::hasFocus := .T.
-   ::display()
-   IF HB_ISBLOCK( ::fBlock )
-      Eval( ::fBlock )
-   ENDIF
-   RETURN Self
+   RETURN FocusTo( Self, .T., .T. )
 
 METHOD hitTest( nRow, nCol ) CLASS HBListBox
    IF nRow >= ::top .AND. nRow <= ::bottom .AND. nCol >= ::left .AND. nCol <= ::right

@@ -24,7 +24,7 @@ const char* const kSource = R"PRG(#include "inkey.ch"
 FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLineLen, nTabSize, ;
                    nBufRow, nBufCol, nWinRow, nWinCol )
    LOCAL aLines, aSoft, nRow, nCol, nFirst, nFirstCol, nKey, nHeight, nWidth, cLine, n, nRet
-   LOCAL lDone := .F., cResult, nIter
+   LOCAL lDone := .F., cResult, nIter, lUnkey
    IF ! HB_ISSTRING( cString ) ; cString := "" ; ENDIF
    IF ! HB_ISNUMERIC( nTop ) ; nTop := 0 ; ENDIF
    IF ! HB_ISNUMERIC( nLeft ) ; nLeft := 0 ; ENDIF
@@ -65,6 +65,7 @@ FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLin
       SetPos( nTop + nRow - nFirst, nLeft + nCol - nFirstCol )
       nKey := Inkey( 0 )
       cLine := aLines[ nRow ]
+      lUnkey := .F.
       DO CASE
       CASE nKey == 0 .OR. nKey == K_ESC
          cResult := cString
@@ -102,16 +103,7 @@ FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLin
       CASE nKey == K_INS
          Set( _SET_INSERT, ! Set( _SET_INSERT ) )
       CASE ! lEdit
-         IF ! Empty( xUserFunc )
-            nRet := CallUser( xUserFunc, ME_UNKEY, nRow, nCol )
-            IF nRet == K_CTRL_W
-               cResult := JoinText( aLines, aSoft )
-               lDone := .T.
-            ELSEIF nRet == K_ESC
-               cResult := cString
-               lDone := .T.
-            ENDIF
-         ENDIF
+         lUnkey := .T.
       CASE nKey == K_ENTER
          hb_AIns( aLines, nRow + 1, SubStr( cLine, nCol + 1 ), .T. )
          hb_AIns( aSoft, nRow + 1, aSoft[ nRow ], .T. )
@@ -169,17 +161,19 @@ FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLin
             Wrap( aLines, aSoft, nRow, nLineLen, @nRow, @nCol )
          ENDIF
       OTHERWISE
-         IF ! Empty( xUserFunc )
-            nRet := CallUser( xUserFunc, ME_UNKEY, nRow, nCol )
-            IF nRet == K_CTRL_W
-               cResult := JoinText( aLines, aSoft )
-               lDone := .T.
-            ELSEIF nRet == K_ESC
-               cResult := cString
-               lDone := .T.
-            ENDIF
-         ENDIF
+         lUnkey := .T.
       ENDCASE
+      // a key the editor does not handle (any change key when viewing) goes to the user function
+      IF lUnkey .AND. ! Empty( xUserFunc )
+         nRet := CallUser( xUserFunc, ME_UNKEY, nRow, nCol )
+         IF nRet == K_CTRL_W
+            cResult := JoinText( aLines, aSoft )
+            lDone := .T.
+         ELSEIF nRet == K_ESC
+            cResult := cString
+            lDone := .T.
+         ENDIF
+      ENDIF
    ENDDO
    RETURN cResult
 

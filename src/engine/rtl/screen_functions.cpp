@@ -52,40 +52,35 @@ void fnColorIndex(Ctx& c) {
 
 const char* kColorNames[8] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
 
-// One "fg/bg" colour as an attribute byte: fg | bg << 4, "+" bright
-// foreground, "*" bright background.
+// One "fore/back" colour as an attribute byte: fore | back << 4. Only the
+// first colour of a list counts (a comma ends it). Colour letters add up, so
+// "BG" and "GB" are both cyan; a part that starts with a digit is a number
+// that keeps all four bits ("15/1"); U, I and X stand for blue, white and
+// black. "+" makes the fore colour bright, "*" the back colour (blink); a
+// part not given is black.
 int colorToNumber(const std::string& text) {
-  int fg = 7, bg = 0, attr;
-  bool bright = false, blink = false, onBg = false;
-  std::string name;
-  auto flush = [&]() {
-    if (name.empty()) return;
-    int v = -1;
-    for (int i = 0; i < 8; ++i)
-      if (name == kColorNames[i]) v = i;
-    if (name == "U") v = 1;
-    if (name == "I") v = 7;
-    if (name == "X") v = 0;
-    // A colour given as a number ("15/1") keeps all four bits.
-    if (name.find_first_not_of("0123456789") == std::string::npos) v = std::atoi(name.c_str()) & 0x0F;
-    if (v >= 0) (onBg ? bg : fg) = v;
-    name.clear();
-  };
-  // Only the first colour of a list counts: the comma ends it and is no
-  // part of the last colour name.
+  int val[2] = {0, 0};
+  std::string part[2];
+  int side = 0;
+  bool bright = false, blink = false;
   for (char ch : text) {
     char u = (char)std::toupper((unsigned char)ch);
     if (u == ',') break;
-    if (u == '/') { flush(); onBg = true; }
+    if (u == '/') side = 1;
     else if (u == '+') bright = true;
     else if (u == '*') blink = true;
-    else if (u != ' ') name += u;
+    else if (u != ' ') part[side] += u;
   }
-  flush();
-  attr = (fg & 0x0F) | ((bg & 0x0F) << 4);
-  if (bright) attr |= 8;
-  if (blink) attr |= 128;
-  return attr;
+  for (int k = 0; k < 2; ++k) {
+    const std::string& p = part[k];
+    if (p.empty()) continue;
+    if (std::isdigit((unsigned char)p[0])) val[k] = std::atoi(p.c_str()) & 0x0F;
+    else if (p == "U") val[k] = 1;
+    else if (p == "I") val[k] = 7;
+    else if (p != "X")
+      for (char l : p) val[k] |= l == 'B' ? 1 : l == 'G' ? 2 : l == 'R' ? 4 : l == 'W' ? 7 : 0;
+  }
+  return val[0] | (bright ? 0x08 : 0) | (val[1] << 4) | (blink ? 0x80 : 0);
 }
 
 void fnColorToN(Ctx& c) {

@@ -142,6 +142,10 @@ FUNCTION TBrowseDB( nTop, nLeft, nBottom, nRight )
    oBrw:goBottomBlock := {|| dbGoBottom() }
    RETURN oBrw
 
+// The browse's own handling of a key, with the key first.
+FUNCTION TApplyKey( nKey, oBrowse )
+   RETURN oBrowse:applyKey( nKey )
+
 METHOD addColumn( oCol ) CLASS TBrowse
    AAdd( ::aColumns, oCol )
    ::lConfigure := .T.
@@ -860,7 +864,8 @@ struct Registrar {
                         "TBCOLUMN",
                         "TBCOLUMNNEW",
                         "DBEDIT",
-                        "BROWSE"});
+                        "BROWSE",
+                        "TAPPLYKEY"});
   }
 };
 Registrar g_registrar;
