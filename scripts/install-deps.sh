@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev
       xvfb xauth xdotool imagemagick x11-utils
       fonts-liberation fonts-dejavu-core
-      zlib1g-dev libpcre2-dev dbview libdbd-xbase-perl)
+      zlib1g-dev libpcre2-dev libssl-dev dbview libdbd-xbase-perl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

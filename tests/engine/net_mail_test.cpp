@@ -57,8 +57,8 @@ function Main()
   EXPECT_EQ(message.rfind("Date: ", 0), 0u);
 }
 
-// A refused recipient ends the session with .F.; a secure link is not
-// attempted at all.
+// A refused recipient ends the session with .F.; so does a secure link to a
+// server that never answers the handshake.
 TEST(NetMail, RefusalsAnswerFalse) {
   std::vector<std::string> cmds;
   Server srv([&](Conn& c, int) {
@@ -71,7 +71,7 @@ TEST(NetMail, RefusalsAnswerFalse) {
   std::string out = runText(withPort(R"(
 function Main()
    ? hb_SendMail( "127.0.0.1", $PORT, "a@x.org", "nobody@y.org",,, "body", "subj",, "user", "pw",,,,, .F., .T.,,,,,,, "h" )
-   ? hb_SendMail( "127.0.0.1", $PORT, "a@x.org", "b@y.org",,, "body", "subj",,,,,,,,,,,, .T. )
+   ? hb_SendMail( "127.0.0.1", $PORT, "a@x.org", "b@y.org",,, "body", "subj",,,,,,,,,, 1000,, .T. )
    return nil
 )", srv.port()));
   srv.join();

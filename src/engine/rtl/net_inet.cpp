@@ -227,4 +227,24 @@ bool inetConnect(InetSocket& s, const std::string& host, int port, bool numericO
   return true;
 }
 
+bool inetStartTls(InetSocket& s, const std::string& host, const InetSocket* resumeFrom) {
+  if (!s.stream) {
+    s.error = kInetClosedSocket;
+    return false;
+  }
+  if (!s.readAhead.empty()) {
+    s.readAhead.clear();
+    s.close();
+    s.error = kErrProto;
+    return false;
+  }
+  s.stream = tlsClientStream(std::move(s.stream), host, s.timeout, resumeFrom ? resumeFrom->stream.get() : nullptr);
+  if (!s.stream) {
+    s.takeSocketError();
+    return false;
+  }
+  s.error = 0;
+  return true;
+}
+
 }  // namespace xb::net

@@ -65,5 +65,10 @@ Value newInetSocket(InetSocket** out = nullptr);
 InetSocket* inetArg(Ctx& c, int i);
 // Connects s to host:port (resolving the name); sets s's error on failure.
 bool inetConnect(InetSocket& s, const std::string& host, int port, bool numericOnly = false);
+// Puts TLS on s's connection (the server's certificate must be trusted and
+// name host). Bytes already read ahead refuse it: they came unprotected. On
+// failure s is closed with its error set. resumeFrom: a secure connection to
+// the same server whose session the new one resumes.
+bool inetStartTls(InetSocket& s, const std::string& host, const InetSocket* resumeFrom = nullptr);
 
 }  // namespace xb::net

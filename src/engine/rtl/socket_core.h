@@ -3,7 +3,7 @@
 // { nFamily, cAddress, nPort } (or { AF_LOCAL, cPath }), name resolution,
 // waiting for a descriptor with a timeout in milliseconds (negative = for
 // ever), and byte streams over a connected socket. A stream is either the
-// plain socket or a filter (compression) stacked on another stream; the
+// plain socket or a filter (compression, encryption, TLS) stacked on another stream; the
 // HB_SOCKET*, HB_INET*, mail, FTP, HTTP and netio code all read and write
 // through it.
 #pragma once
@@ -128,6 +128,15 @@ std::unique_ptr<Stream> znetStream(std::unique_ptr<Stream> inner, int level, int
 std::unique_ptr<Stream> bfsockStream(std::unique_ptr<Stream> inner, const std::string& key, const std::string& iv);
 // One Blowfish block encryption (l, r: the block's two big-endian halves).
 void blowfishEncrypt(const std::string& key, uint32_t& l, uint32_t& r);
+
+// TLS client over a connected stream: the handshake within timeoutMs (< 0:
+// no limit), the server's certificate checked against the system's trusted
+// store and against host (a name or a numeric address). Null on failure, the
+// stream closed and the last error set (kErrProto for a refused peer).
+// resumeFrom, a TLS stream to the same server, lends its settings and offers
+// its session for resumption.
+std::unique_ptr<Stream> tlsClientStream(std::unique_ptr<Stream> inner, const std::string& host, int64_t timeoutMs,
+                                        const Stream* resumeFrom = nullptr);
 
 // Writes all of buf; false on error (bytes written so far in *done).
 bool writeAll(Stream& s, const char* buf, long len, int64_t timeoutMs, long* done = nullptr);

@@ -2,6 +2,8 @@
 // [oCredentials] ) keeps the URL; Open( [cUrl] ) connects to its server (the
 // URL's port or the protocol's default) within nConnTimeout milliseconds;
 // Read/Write move bytes on the connection and count them; Close ends it.
+// lSSL (set for https, ftps, smtps, pop3s URLs, or by EnableSSL) puts TLS
+// on the connection right after it is made.
 #include "rtl/tip_client.h"
 
 #include <algorithm>
@@ -37,6 +39,12 @@ bool recvLine(const Value& self, std::string& line) {
   return true;
 }
 
+bool isSecureProto(const std::string& proto) {
+  for (const char* secure : {"https", "ftps", "smtps", "pop3s", "pops"})
+    if (proto == secure) return true;
+  return false;
+}
+
 void clientNew(Ctx& c, int defaultPort) {
   const Value& self = c.self();
   Value url = c.arg(1);
@@ -46,6 +54,8 @@ void clientNew(Ctx& c, int defaultPort) {
   setData(self, "LTRACE", Value::logical(c.arg(2).isBlock() || rtl::logArg(c, 2, false)));
   setData(self, "OCREDENTIALS", c.arg(3));
   setData(self, "NDEFAULTPORT", Value::integer(defaultPort));
+  std::string proto = url.isObject() ? getStr(url, "CPROTO") : "";
+  if (isSecureProto(proto)) setData(self, "LSSL", Value::logical(true));
   c.ret(self);
 }
 
@@ -53,10 +63,6 @@ bool clientOpen(const Value& self, const Value& urlArg) {
   if (urlArg.isString()) setData(self, "OURL", newUrl(urlArg.str()));
   Value url = getData(self, "OURL");
   if (!url.isObject()) return false;
-  // Secure links (https, ftps...) need TLS, which this build does not carry.
-  std::string proto = getStr(url, "CPROTO");
-  for (const char* secure : {"https", "ftps", "smtps", "pop3s", "pops"})
-    if (proto == secure) return false;
   int64_t port = getNum(url, "NPORT");
   if (port <= 0) port = getNum(self, "NDEFAULTPORT");
   InetSocket* s;
@@ -67,7 +73,9 @@ bool clientOpen(const Value& self, const Value& urlArg) {
   setData(self, "NWRITE", Value::integer(0));
   setData(self, "NLENGTH", Value::integer(-1));
   setData(self, "LEOF", Value::logical(false));
-  if (!inetConnect(*s, getStr(url, "CSERVER"), (int)port)) return false;
+  std::string server = getStr(url, "CSERVER");
+  if (!inetConnect(*s, server, (int)port)) return false;
+  if (getData(self, "LSSL").asBool() && !inetStartTls(*s, server)) return false;
   setData(self, "ISOPEN", Value::logical(true));
   return true;
 }
@@ -115,8 +123,9 @@ namespace {
 void mNew(Ctx& c) {
   Value url = c.arg(1).isString() ? newUrl(c.arg(1).str()) : c.arg(1);
   std::string proto = url.isObject() ? getStr(url, "CPROTO") : "";
-  int port = proto == "ftp" ? 21 : proto == "http" ? 80 : proto == "https" ? 443 : proto == "pop" ? 110
-           : proto == "smtp" ? 25 : 0;
+  int port = proto == "ftp" ? 21 : proto == "ftps" ? 990 : proto == "http" ? 80 : proto == "https" ? 443
+           : proto == "pop" ? 110 : proto == "pop3s" || proto == "pops" ? 995 : proto == "smtp" ? 25
+           : proto == "smtps" ? 465 : 0;
   clientNew(c, port);
 }
 void mOpen(Ctx& c) { c.ret(Value::logical(clientOpen(c.self(), c.arg(1)))); }
@@ -176,6 +185,12 @@ void mErrorMessage(Ctx& c) {
   c.ret(s ? callFunction("HB_INETERRORDESC", {getData(c.self(), "SOCKETCON")}) : Value::string(""));
 }
 
+// EnableSSL( lOn ) -> lDone: TLS for the next Open.
+void mEnableSsl(Ctx& c) {
+  setData(c.self(), "LSSL", Value::logical(rtl::logArg(c, 1, false)));
+  c.ret(Value::logical(true));
+}
+
 void fnClient(Ctx& c) { c.ret(objectNew(clientClass())); }
 
 const FuncDef kClientFunctions[] = {{"TIPCLIENT", fnClient}};
@@ -193,10 +208,12 @@ uint16_t clientClass() {
                      {"NLASTWRITE", Value::integer(0)}, {"NLENGTH", Value::integer(-1)},
                      {"NREAD", Value::integer(0)}, {"NLASTREAD", Value::integer(0)},
                      {"LEOF", Value::logical(false)}, {"ISOPEN", Value::logical(false)},
-                     {"CREPLY", Value::string("")}, {"EXGAUGE", Value()}, {"CARGO", Value()}},
+                     {"CREPLY", Value::string("")}, {"EXGAUGE", Value()}, {"CARGO", Value()},
+                     {"LSSL", Value::logical(false)}, {"LHASSSL", Value::logical(true)}},
                     {{"NEW", mNew}, {"OPEN", mOpen}, {"CLOSE", mClose}, {"READ", mRead}, {"WRITE", mWrite},
                      {"READTOFILE", mReadToFile}, {"WRITEFROMFILE", mWriteFromFile}, {"RESET", mReset},
-                     {"LASTERRORCODE", mErrorCode}, {"LASTERRORMESSAGE", mErrorMessage}});
+                     {"LASTERRORCODE", mErrorCode}, {"LASTERRORMESSAGE", mErrorMessage},
+                     {"ENABLESSL", mEnableSsl}});
   return h;
 }
 

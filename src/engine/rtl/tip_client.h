@@ -17,6 +17,8 @@ void traceLine(const Value& self, const std::string& line);
 bool sendText(const Value& self, const std::string& text);
 // Reads one line (without CR LF) from the control connection.
 bool recvLine(const Value& self, std::string& line);
+// True for the URL schemes that run over TLS from the first byte.
+bool isSecureProto(const std::string& proto);
 // The base methods, callable from the subclasses' own versions.
 void clientNew(Ctx& c, int defaultPort);
 bool clientOpen(const Value& self, const Value& url);

@@ -4,7 +4,9 @@
 // connection: passive (PASV, the default) or active (PORT, when bUsePasv is
 // .F.). Retr/Stor start a transfer that Read/Write continue and that ends at
 // the data's end (Read) or at Commit (Write); List, DownloadFile and
-// UploadFile do a whole transfer at once.
+// UploadFile do a whole transfer at once. An ftps URL (or EnableSSL) runs
+// the control link over TLS from the start (port 990) and asks for private
+// data links (PBSZ 0, PROT P).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -44,7 +46,8 @@ bool getReply(const Value& self) {
 bool command(const Value& self, const std::string& cmd) { return sendText(self, cmd + "\r\n") && getReply(self); }
 
 void mNew(Ctx& c) {
-  clientNew(c, 21);
+  Value url = c.arg(1).isString() ? newUrl(c.arg(1).str()) : c.arg(1);
+  clientNew(c, url.isObject() && getStr(url, "CPROTO") == "ftps" ? 990 : 21);
   setData(c.self(), "NCONNTIMEOUT", Value::integer(3000));
 }
 
@@ -56,7 +59,9 @@ void mOpen(Ctx& c) {
   if (!url.isObject() || getStr(url, "CUSERID").empty() || getStr(url, "CPASSWORD").empty())
     return c.ret(Value::logical(false));
   bool ok = clientOpen(self, Value()) && getReply(self) && command(self, "USER " + getStr(url, "CUSERID")) &&
-            command(self, "PASS " + getStr(url, "CPASSWORD")) && command(self, "TYPE I");
+            command(self, "PASS " + getStr(url, "CPASSWORD")) &&
+            (!getData(self, "LSSL").asBool() || (command(self, "PBSZ 0") && command(self, "PROT P"))) &&
+            command(self, "TYPE I");
   c.ret(Value::logical(ok));
 }
 
@@ -124,12 +129,20 @@ bool openData(const Value& self) {
   return command(self, buf);
 }
 
+// Over a secure control link the data links are private too (PROT P): the
+// handshake starts once the server has the transfer command, resumes the
+// control link's session, and the certificate must be the control server's.
+bool secureData(const Value& self, InetSocket& d) {
+  if (!getData(self, "LSSL").asBool()) return true;
+  return inetStartTls(d, getStr(getData(self, "OURL"), "CSERVER"), controlSocket(self));
+}
+
 // After the transfer command's preliminary reply: in active mode, takes the
 // server's connection.
 bool acceptData(const Value& self) {
   InetSocket* d = dataSocket(self);
   if (!d) return false;
-  if (d->stream) return true;
+  if (d->stream) return secureData(self, *d);
   if (d->waitReady(false) <= 0) return false;
   int fd;
   do fd = ::accept4(d->rawFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -138,7 +151,7 @@ bool acceptData(const Value& self) {
   ::close(d->rawFd);
   d->rawFd = -1;
   d->stream = plainStream(fd);
-  return true;
+  return secureData(self, *d);
 }
 
 // Sends a transfer command on a fresh data link.

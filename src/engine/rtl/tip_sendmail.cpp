@@ -11,8 +11,9 @@
 // (LOGIN, else PLAIN). With lPopAuth and a POP server, it first logs in
 // there (POP before SMTP; a failure there is ignored). Attachments are file
 // names or { cName, cContent } pairs, sent base64 in a multipart message.
-// Secure links (lSSL) need TLS, which this build does not carry: such a call
-// answers .F. without connecting. The trace block gets each protocol line;
+// With lSSL the link is TLS from the first byte (the usual port is 465);
+// otherwise STARTTLS is used when the server offers it. The server's
+// certificate must be trusted and name the server. The trace block gets each protocol line;
 // credentials never appear in it.
 #include <unistd.h>
 
@@ -212,6 +213,20 @@ bool loadAttachments(const Value& files, std::vector<Attachment>& out) {
   return true;
 }
 
+// True when an EHLO reply lists the extension (with the word among its
+// parameters, when one is given).
+bool offers(const std::vector<std::string>& lines, const char* ext, const char* word = nullptr) {
+  std::string e = ext;
+  for (auto& l : lines) {
+    std::string u = l;
+    for (auto& ch : u) ch = rtl::upperAscii(ch);
+    if (u.size() < 4 + e.size() || u.compare(4, e.size(), e) != 0) continue;
+    if (u.size() > 4 + e.size() && u[4 + e.size()] != ' ' && u[4 + e.size()] != '=') continue;
+    if (!word || u.find(word, 4 + e.size()) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // POP before SMTP: logs in and out; failures do not matter.
 void popLogin(const std::string& server, const std::string& user, const std::string& pass, int64_t timeout,
               const Value& trace) {
@@ -257,7 +272,7 @@ void fnSendMail(Ctx& c) {
     clientHost = h;
   }
   c.ret(Value::logical(false));
-  if (ssl || server.empty() || from.empty() || to.empty()) return;
+  if (server.empty() || from.empty() || to.empty()) return;
   std::vector<Attachment> files;
   if (!loadAttachments(c.arg(9), files)) return;
 
@@ -270,19 +285,18 @@ void fnSendMail(Ctx& c) {
   s.trace = trace;
   s.sockValue = newInetSocket(&s.sock);
   s.sock->timeout = timeout;
-  if (!inetConnect(*s.sock, server, port) || s.read() != 220) return;
+  if (!inetConnect(*s.sock, server, port) || (ssl && !inetStartTls(*s.sock, server)) || s.read() != 220) return;
   bool ehlo = s.cmd("EHLO " + clientHost) == 250;
   if (!ehlo && s.cmd("HELO " + clientHost) != 250) return;
-  if (ehlo && !noAuth && !user.empty()) {
-    bool login = false, plain = false;
-    for (auto& l : s.lines) {
-      std::string u = l;
-      for (auto& ch : u) ch = rtl::upperAscii(ch);
-      if (u.size() > 4 && u.compare(4, 4, "AUTH") == 0) {
-        login = login || u.find("LOGIN") != std::string::npos;
-        plain = plain || u.find("PLAIN") != std::string::npos;
-      }
+  if (ehlo && !ssl && offers(s.lines, "STARTTLS")) {
+    // The session starts again inside TLS; what the server said before
+    // (its AUTH list included) no longer counts.
+    if (s.cmd("STARTTLS") == 220) {
+      if (!inetStartTls(*s.sock, server) || s.cmd("EHLO " + clientHost) != 250) return;
     }
+  }
+  if (ehlo && !noAuth && !user.empty()) {
+    bool login = offers(s.lines, "AUTH", "LOGIN"), plain = offers(s.lines, "AUTH", "PLAIN");
     if (login) {
       if (s.cmd("AUTH LOGIN") != 334 || s.cmd(base64(user), "********") != 334 ||
           s.cmd(base64(smtpPass), "********") != 235) {
