@@ -69,8 +69,14 @@ TEST(RtlbTerminal, TypeaheadBufferAndChoices) {
   call("__ATPROMPT", {N(1), N(1), S("One")});
   call("__ATPROMPT", {N(2), N(1), S("Two")});
   call("__ATPROMPT", {N(3), N(1), S("Three")});
-  call("HB_KEYPUT", {arrayOf({N(24), N(24), N(24), N(13)})});  // down x3 wraps to 1
-  EXPECT_EQ(call("__MENUTO").asInt(), 1);
+  call("HB_KEYPUT", {arrayOf({N(24), N(24), N(24), N(13)})});  // down x3 stops at the last
+  EXPECT_EQ(call("__MENUTO").asInt(), 3);
+  call("__ATPROMPT", {N(1), N(1), S("One")});
+  call("__ATPROMPT", {N(2), N(1), S("Two")});
+  call("SET", {N(35), Value::logical(true)});  // SET WRAP ON: right, then down past the last to 1, down to 2
+  call("HB_KEYPUT", {arrayOf({N(4), N(24), N(24), N(13)})});
+  EXPECT_EQ(call("__MENUTO").asInt(), 2);
+  call("SET", {N(35), Value::logical(false)});
   call("HB_KEYPUT", {N(24)});  // the keys run out: abandoned
   EXPECT_EQ(call("ACHOICE", {N(0), N(0), N(5), N(5), arrayOf({S("a"), S("b")})}).asInt(), 0);
   call("HB_KEYPUT", {S("xy\r")});

@@ -493,14 +493,19 @@ void fnAcceptStr(Ctx& c) { c.ret(Value::string(lastAccepted())); }
 int64_t chooseByKeys(int64_t n, int64_t current, const std::function<void(int64_t)>& show = nullptr) {
   if (n <= 0) return 0;
   if (current < 1 || current > n) current = 1;
+  bool wrap = rtl::setGet(rtl::kSetWrap).asBool();   // past the ends only with SET WRAP ON
   for (;;) {
     if (show) show(current);
     int key = readKey(0);
     switch (key) {
       case 13: return current;
       case 0: case 27: return 0;
-      case 5: current = current > 1 ? current - 1 : n; break;   // up
-      case 24: current = current < n ? current + 1 : 1; break;  // down
+      case 5: case 19:   // up, left
+        current = current > 1 ? current - 1 : (wrap ? n : 1);
+        break;
+      case 24: case 4:   // down, right
+        current = current < n ? current + 1 : (wrap ? 1 : n);
+        break;
       case 1: current = 1; break;                                // home
       case 6: current = n; break;                                // end
       default: break;
