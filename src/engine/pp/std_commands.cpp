@@ -326,6 +326,8 @@ const char* const kStandardCommands = R"(
 #command KEYBOARD <c>            => __Keyboard( <c> )
 
 #command TEXT                    => #pragma __text|QOut( %s )|QQOut()
+#command TEXT TO FILE <(f)>      => __TextSave( <(f)> ) ; #pragma __text|QOut( %s )|__TextRestore()
+#command TEXT TO PRINTER         => __TextSave( "PRINTER" ) ; #pragma __text|QOut( %s )|__TextRestore()
 
 #xcommand DEFAULT <v> TO <x> [, <vN> TO <xN>] ;
       => IF <v> == NIL ; <v> := <x> ; END [; IF <vN> == NIL ; <vN> := <xN> ; END]

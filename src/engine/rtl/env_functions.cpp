@@ -38,7 +38,8 @@ void fnHbSetEnv(Ctx& c) {
   c.ret(Value::logical(r == 0));
 }
 
-const std::vector<std::string>& commandLine() {
+// The process's arguments as HB_ARGC/HB_ARGV see them; HB_ARGSHIFT edits it.
+std::vector<std::string>& commandLine() {
   static std::vector<std::string> args = [] {
     std::vector<std::string> v;
     std::ifstream f("/proc/self/cmdline", std::ios::binary);
@@ -56,10 +57,35 @@ const std::vector<std::string>& commandLine() {
   return args;
 }
 
+// Set once HB_ARGSHIFT( .T. ) made an argument the program's name.
+std::string& shiftedProgName() {
+  static std::string name;
+  return name;
+}
+
 std::string programPath() {
+  if (!shiftedProgName().empty()) return shiftedProgName();
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, (size_t)n) : commandLine()[0];
+}
+
+// Engine switches ("//name", "--hb:name") are not the script's arguments.
+bool isEngineSwitch(const std::string& a) { return a.rfind("//", 0) == 0 || a.rfind("--hb:", 0) == 0; }
+
+// HB_ARGSHIFT( [ lProgName ] ): drops the first argument; with .T. the first
+// argument that is not an engine switch becomes the program's name instead.
+void fnHbArgShift(Ctx& c) {
+  auto& a = commandLine();
+  size_t i = 1;
+  if (c.arg(1).isLogical() && c.arg(1).asBool()) {
+    while (i < a.size() && isEngineSwitch(a[i])) ++i;
+    if (i < a.size()) {
+      a[0] = a[i];
+      shiftedProgName() = a[i];
+    }
+  }
+  if (i < a.size()) a.erase(a.begin() + (ptrdiff_t)i);
 }
 
 void fnHbArgC(Ctx& c) { c.ret(Value::integer((int64_t)commandLine().size() - 1)); }
@@ -207,6 +233,7 @@ const FuncDef kEnvFunctions[] = {
     {"GETENV", fnGetEnv},         {"HB_GETENV", fnGetEnv},       {"HB_SETENV", fnHbSetEnv},
     {"HB_ARGC", fnHbArgC},        {"HB_ARGV", fnHbArgV},         {"HB_ACMDLINE", fnHbACmdLine},
     {"HB_CMDLINE", fnHbCmdLine},  {"HB_ARGCHECK", fnHbArgCheck}, {"HB_ARGSTRING", fnHbArgString}, {"HB_PROGNAME", fnHbProgName},
+    {"HB_ARGSHIFT", fnHbArgShift},
     {"OS", fnOs},                 {"HB_OSCPU", fnHbOsCpu},       {"VERSION", fnVersion},
     {"HB_VERSION", fnHbVersion},  {"HB_COMPILER", fnHbCompiler}, {"HB_BUILDDATE", fnHbBuildDate},
     {"HB_PCODEVER", fnHbPCodeVer}, {"NETNAME", fnNetName},       {"HB_USERNAME", fnHbUserName},
