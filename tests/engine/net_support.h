@@ -22,12 +22,11 @@ namespace nettest {
 
 constexpr int kWaitMs = 10000;
 
-// One accepted connection, seen from the test's side.
-class Conn {
+// Reading from a peer through a buffer: the derived class supplies fill(),
+// which appends what arrives (false once the peer is done or a wait ends).
+class BufferedPeer {
  public:
-  explicit Conn(int fd) : fd_(fd) {}
-  ~Conn() { if (fd_ >= 0) ::close(fd_); }
-  int fd() const { return fd_; }
+  virtual ~BufferedPeer() = default;
   // Bytes up to and including "\r\n" (or what came before the peer closed).
   std::string line() { return until("\r\n"); }
   std::string until(const std::string& mark) {
@@ -53,6 +52,18 @@ class Conn {
     r.swap(buf_);
     return r;
   }
+
+ protected:
+  virtual bool fill() = 0;
+  std::string buf_;
+};
+
+// One accepted connection, seen from the test's side.
+class Conn : public BufferedPeer {
+ public:
+  explicit Conn(int fd) : fd_(fd) {}
+  ~Conn() override { if (fd_ >= 0) ::close(fd_); }
+  int fd() const { return fd_; }
   void send(const std::string& s) {
     size_t done = 0;
     while (done < s.size()) {
@@ -64,7 +75,7 @@ class Conn {
   void close() { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
 
  private:
-  bool fill() {
+  bool fill() override {
     if (fd_ < 0) return false;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, kWaitMs) <= 0) return false;
@@ -75,7 +86,6 @@ class Conn {
     return true;
   }
   int fd_;
-  std::string buf_;
 };
 
 // A listening socket on a free loopback port; the port in `port`.

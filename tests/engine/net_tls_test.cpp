@@ -75,7 +75,7 @@ ServerIdentity& identity() {
 
 // The server side of one TLS connection over an accepted socket; every read
 // and write is bounded so a broken client fails the test instead of hanging.
-class TlsConn {
+class TlsConn : public nettest::BufferedPeer {
  public:
   explicit TlsConn(int fd) {
     timeval tv{nettest::kWaitMs / 1000, 0};
@@ -86,34 +86,18 @@ class TlsConn {
     ok_ = SSL_accept(ssl_) == 1;
     ERR_clear_error();
   }
-  ~TlsConn() {
+  ~TlsConn() override {
     if (ok_) SSL_shutdown(ssl_);
     SSL_free(ssl_);
   }
   bool ok() const { return ok_; }
   bool resumed() const { return ok_ && SSL_session_reused(ssl_) == 1; }
-  std::string line() { return until("\r\n"); }
-  std::string until(const std::string& mark) {
-    while (buf_.find(mark) == std::string::npos)
-      if (!fill()) break;
-    size_t p = buf_.find(mark);
-    size_t n = p == std::string::npos ? buf_.size() : p + mark.size();
-    std::string r = buf_.substr(0, n);
-    buf_.erase(0, n);
-    return r;
-  }
-  std::string rest() {
-    while (fill()) {}
-    std::string r;
-    r.swap(buf_);
-    return r;
-  }
   void send(const std::string& s) {
     if (ok_) SSL_write(ssl_, s.data(), (int)s.size());
   }
 
  private:
-  bool fill() {
+  bool fill() override {
     if (!ok_) return false;
     char tmp[4096];
     int n = SSL_read(ssl_, tmp, sizeof tmp);
@@ -123,7 +107,6 @@ class TlsConn {
   }
   SSL* ssl_;
   bool ok_ = false;
-  std::string buf_;
 };
 
 class NetTls : public ::testing::Test {

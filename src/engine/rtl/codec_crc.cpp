@@ -4,6 +4,7 @@
 // first, no inversion, CCITT 0x11021 by default, the form of the CT COM_CRC).
 // A polynomial is given with its top bit, which also sets the width of the
 // result.
+#include "rtl/crc.h"
 #include "rtl/native_helpers.h"
 
 namespace xb::rtl {
@@ -26,19 +27,6 @@ uint64_t crcReflected(uint64_t crc, const std::string& s, uint64_t poly) {
   return (crc ^ mask) & mask;
 }
 
-uint64_t crcHighFirst(uint64_t crc, const std::string& s, uint64_t poly) {
-  int width = 0;
-  for (uint64_t p = poly; p > 1; p >>= 1) ++width;
-  if (width < 8) return 0;
-  uint64_t top = uint64_t(1) << (width - 1), mask = top | (top - 1);
-  crc &= mask;
-  for (unsigned char b : s) {
-    crc ^= (uint64_t)b << (width - 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & top) ? ((crc << 1) ^ poly) & mask : (crc << 1) & mask;
-  }
-  return crc;
-}
-
 uint64_t polyArg(Ctx& c, int i, uint64_t def) {
   int64_t p = intArg(c, i, 0);
   return p > 0 ? (uint64_t)p : def;
@@ -59,6 +47,19 @@ const FuncDef kCrcFunctions[] = {
 };
 
 }  // namespace
+
+uint64_t crcHighFirst(uint64_t crc, const std::string& s, uint64_t poly) {
+  int width = 0;
+  for (uint64_t p = poly; p > 1; p >>= 1) ++width;
+  if (width < 8) return 0;
+  uint64_t top = uint64_t(1) << (width - 1), mask = top | (top - 1);
+  crc &= mask;
+  for (unsigned char b : s) {
+    crc ^= (uint64_t)b << (width - 8);
+    for (int i = 0; i < 8; ++i) crc = (crc & top) ? ((crc << 1) ^ poly) & mask : (crc << 1) & mask;
+  }
+  return crc;
+}
 
 XB_REGISTER("", kCrcFunctions);
 

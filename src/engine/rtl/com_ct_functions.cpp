@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rtl/com_port.h"
+#include "rtl/crc.h"
 #include "rtl/native_helpers.h"
 
 namespace xb::com {
@@ -228,19 +229,7 @@ void fnDevName(Ctx& c) {
 void fnCrc(Ctx& c) {
   uint64_t poly = (uint64_t)intArg(c, 3, 0);
   if (poly == 0) poly = 0x11021;
-  int width = 63;
-  while (width > 0 && !(poly >> width)) --width;
-  if (width < 8) return c.ret(Value::integer(0));
-  uint64_t mask = width >= 64 ? ~0ull : ((uint64_t)1 << width) - 1;
-  uint64_t crc = (uint64_t)intArg(c, 2, 0) & mask;
-  for (unsigned char ch : c.arg(1).str()) {
-    crc ^= (uint64_t)ch << (width - 8);
-    for (int b = 0; b < 8; ++b) {
-      crc <<= 1;
-      if (crc & ((uint64_t)1 << width)) crc ^= poly;
-    }
-    crc &= mask;
-  }
+  uint64_t crc = rtl::crcHighFirst((uint64_t)intArg(c, 2, 0), c.arg(1).str(), poly);
   c.ret(Value::integer((int64_t)crc));
 }
 

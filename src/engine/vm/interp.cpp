@@ -170,6 +170,16 @@ void seqDropTo(size_t depth) {
   }
 }
 
+// At a call: lets other script threads run, and drops the call (its
+// arguments and all) when this thread has been asked to quit meanwhile.
+inline bool quitAtSafePoint(Value* args) {
+  VmState& s = vm();
+  if (!safePoint() || s.request != kReqQuit) return false;
+  clearRange(args, s.sp);
+  s.sp = args + 1;
+  return true;
+}
+
 // The next non-transparent frame at or below f.
 Frame* realFrame(Frame* f) {
   while (f && f->transparent) f = f->prev;
@@ -296,11 +306,7 @@ void callFunctionAt(Function* fn, Symbol* sym, Value* args, int argc, const Valu
     return;
   }
   gcMaybeCollect();
-  if (safePoint() && s.request == kReqQuit) {
-    clearRange(args, s.sp);
-    s.sp = args + 1;
-    return;
-  }
+  if (quitAtSafePoint(args)) return;
   Frame f;
   f.kind = msg ? Frame::Method : Frame::Script;
   f.fn = fn;
@@ -340,11 +346,7 @@ void callBlockAt(BlockObj* b, Value* args, int argc, const Value* self) {
     overflowError(args, evalSym(), "EVAL");
     return;
   }
-  if (safePoint() && s.request == kReqQuit) {
-    clearRange(args, s.sp);
-    s.sp = args + 1;
-    return;
-  }
+  if (quitAtSafePoint(args)) return;
   Frame f;
   f.kind = Frame::Block;
   f.fn = b->fn;
