@@ -1,8 +1,13 @@
 // The CT serial functions (COM_OPEN ... COM_SOFT_S) on top of the port
 // layer. COM_READ can leave what it returns in the port (lNoDelete), so each
 // port keeps the bytes read ahead here; COM_COUNT counts them too.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -251,7 +256,72 @@ void fnErrChr(Ctx& c) {
   c.ret(Value::logical(isOpen(n) && setErrorChar(n, ch)));
 }
 
+// ---- the port's I/O address and interrupt line ----------------------------
+
+// A number given as a number or as hexadecimal text ("3F8"); -1 otherwise.
+long hexOrNumber(const Value& v) {
+  if (v.isNumber()) return (long)v.asInt();
+  if (!v.isString() || v.strLen() == 0) return -1;
+  char* end = nullptr;
+  long n = std::strtol(v.str().c_str(), &end, 16);
+  return end && *end == 0 && n >= 0 ? n : -1;
+}
+
+// The driver's description of port n, changed by `change` when given. An
+// open port answers through its handle; a closed one is read from sysfs
+// (no open, so the modem lines stay as they are) or, to change it, opened
+// for the moment.
+bool serialInfo(int n, serial_struct& ss, void (*change)(serial_struct&, long), long value) {
+  Port* p = port(n);
+  if (!p) return false;
+  int fd = p->fd;
+  if (fd < 0 && !change) {
+    std::string dev = deviceName(n), base = dev.substr(dev.rfind('/') + 1);
+    std::ifstream io("/sys/class/tty/" + base + "/port"), irq("/sys/class/tty/" + base + "/irq");
+    std::string a, b;
+    if (!(io >> a) || !(irq >> b)) return false;
+    ss.port = (unsigned)std::strtoul(a.c_str(), nullptr, 0);
+    ss.irq = (int)std::strtol(b.c_str(), nullptr, 10);
+    return true;
+  }
+  bool own = fd < 0;
+  if (own && (fd = ::open(deviceName(n).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) return false;
+  bool ok = ioctl(fd, TIOCGSERIAL, &ss) == 0;
+  if (ok && change) {
+    change(ss, value);
+    ok = ioctl(fd, TIOCSSERIAL, &ss) == 0;
+  }
+  if (own) ::close(fd);
+  return ok;
+}
+
+// COM_GETIO / COM_GETIRQ( nPort ) -> the base address / IRQ, -1 when the
+// device has none (a USB adapter, a pseudo-terminal) or is missing.
+void fnGetIo(Ctx& c) {
+  serial_struct ss{};
+  c.ret(Value::integer(serialInfo(portArg(c), ss, nullptr, 0) ? (int64_t)ss.port : -1));
+}
+void fnGetIrq(Ctx& c) {
+  serial_struct ss{};
+  c.ret(Value::integer(serialInfo(portArg(c), ss, nullptr, 0) ? (int64_t)ss.irq : -1));
+}
+
+// COM_SETIO( nPort, nAddress | cHex ) / COM_SETIRQ( nPort, nIrq ) -> lOk.
+// The driver takes new settings only from a privileged process.
+void fnSetIo(Ctx& c) {
+  long v = hexOrNumber(c.arg(2));
+  serial_struct ss{};
+  c.ret(Value::logical(v >= 0 && serialInfo(portArg(c), ss, [](serial_struct& s, long x) { s.port = (unsigned)x; }, v)));
+}
+void fnSetIrq(Ctx& c) {
+  long v = c.arg(2).isNumber() ? (long)intArg(c, 2, -1) : -1;
+  serial_struct ss{};
+  c.ret(Value::logical(v >= 0 && serialInfo(portArg(c), ss, [](serial_struct& s, long x) { s.irq = (int)x; }, v)));
+}
+
 const FuncDef kCtComFunctions[] = {
+    {"COM_GETIO", fnGetIo},   {"COM_GETIRQ", fnGetIrq},  {"COM_SETIO", fnSetIo},
+    {"COM_SETIRQ", fnSetIrq},
     {"COM_ERRCHR", fnErrChr},
     {"COM_OPEN", fnOpen},     {"COM_CLOSE", fnClose},    {"COM_INIT", fnInit},
     {"COM_SEND", fnSend},     {"COM_READ", fnRead},      {"COM_COUNT", fnCount},

@@ -169,7 +169,35 @@ void fnDiscardChar(Ctx& c) {
   retBool(c, valid(n) && setDiscardChar(n, c.arg(2).isNumber() ? (int)intArg(c, 2, -1) : -1));
 }
 
+// Flow states of HB_COMOUTPUTSTATE / HB_COMINPUTSTATE.
+constexpr int kTxCts = 0x01, kTxDcd = 0x04, kTxEmpty = 0x10, kRxXoff = 0x20;
+
+// HB_COMOUTPUTSTATE( nPort ) -> nState | -1: what holds the output back
+// (CTS or DCD low under that handshake) and whether all has gone. A device
+// without modem lines (a pseudo-terminal) is never held by them.
+void fnOutputState(Ctx& c) {
+  int n = portArg(c), flow = 0, msr = 0;
+  if (!valid(n) || !flowControl(n, flow, -1)) return c.ret(Value::integer(-1));
+  bool lines = modemStatus(n, msr);
+  int q = outputCount(n);
+  if (q < 0) return c.ret(Value::integer(-1));
+  int st = (q == 0 ? kTxEmpty : 0);
+  if (lines && (flow & kFlowORtsCts) && !(msr & kMsrCts)) st |= kTxCts;
+  if (lines && (flow & kFlowDcd) && !(msr & kMsrDcd)) st |= kTxDcd;
+  c.ret(Value::integer(st));
+}
+
+// HB_COMINPUTSTATE( nPort ) -> nState | -1: whether this side has stopped
+// the input with an XOFF.
+void fnInputState(Ctx& c) {
+  int n = portArg(c);
+  if (!valid(n) || inputCount(n) < 0) return c.ret(Value::integer(-1));
+  c.ret(Value::integer(port(n)->xoffSent ? kRxXoff : 0));
+}
+
 const FuncDef kComFunctions[] = {
+    {"HB_COMOUTPUTSTATE", fnOutputState},
+    {"HB_COMINPUTSTATE", fnInputState},
     {"HB_COMERRORCHAR", fnErrorChar},
     {"HB_COMDISCARDCHAR", fnDiscardChar},
     {"HB_COMOPEN", fnOpen},

@@ -76,8 +76,7 @@ void fnWordrepl(Ctx& c) {
       }
     }
   }
-  c.store(2, str(s));
-  c.ret(str(std::move(s)));
+  retChanged(c, 2, std::move(s));
 }
 
 // WORDSWAP( text, [swap bytes too] ): exchanges neighbouring words.
@@ -92,7 +91,7 @@ void fnWordswap(Ctx& c) {
       std::swap(s[i + 2], s[i + 3]);
     }
   }
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 // WORDTOCHAR( search words, text, replace chars ): each search word found at
@@ -369,6 +368,8 @@ const FuncDef kCtMiscFunctions[] = {
 };
 
 }  // namespace
+
+bool refSwitchOn() { return refSwitch(); }
 
 XB_REGISTER("", kCtMiscFunctions);
 

@@ -133,8 +133,7 @@ void fnCharrepl(Ctx& c) {
       for (auto& ch : s)
         if (ch == search[k]) ch = replFor(k);
   }
-  c.store(2, str(s));
-  c.ret(str(std::move(s)));
+  retChanged(c, 2, std::move(s));
 }
 
 void keepOrRemove(Ctx& c, bool keep) {
@@ -201,13 +200,13 @@ void fnCharmirr(Ctx& c) {
   if (logArg(c, 2, false))
     while (end > 0 && s[end - 1] == ' ') --end;
   std::reverse(s.begin(), s.begin() + (long)end);
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 void fnCharswap(Ctx& c) {
   std::string s = strArg(c, 1);
   for (size_t i = 0; i + 1 < s.size(); i += 2) std::swap(s[i], s[i + 1]);
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 void everyOther(Ctx& c, size_t first) {
@@ -243,7 +242,7 @@ void fnCharsort(Ctx& c) {
   });
   std::string out;
   for (auto& p : parts) out += p;
-  c.ret(str(out + rest));
+  retChanged(c, 1, out + rest);
 }
 
 // ---- byte arithmetic ----------------------------------------------------------
@@ -259,14 +258,13 @@ void charOp(Ctx& c) {
                       : Op == 3 ? (a | b) : (a ^ b);
     s[i] = (char)r;
   }
-  c.store(1, str(s));
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 void fnCharnot(Ctx& c) {
   std::string s = strArg(c, 1);
   for (auto& ch : s) ch = (char)~ch;
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 template <int Op>
@@ -336,13 +334,13 @@ void fnJustleft(Ctx& c) {
   const std::string& s = strArg(c, 1);
   char ch = charArg(c, 2, ' ');
   size_t n = countLead(s, ch);
-  c.ret(str(s.substr(n) + std::string(n, ch)));
+  retChanged(c, 1, s.substr(n) + std::string(n, ch));
 }
 void fnJustright(Ctx& c) {
   const std::string& s = strArg(c, 1);
   char ch = charArg(c, 2, ' ');
   size_t n = countTrail(s, ch);
-  c.ret(str(std::string(n, ch) + s.substr(0, s.size() - n)));
+  retChanged(c, 1, std::string(n, ch) + s.substr(0, s.size() - n));
 }
 
 void remEnds(Ctx& c, bool left, bool right) {
@@ -367,7 +365,7 @@ void replEnds(Ctx& c, bool left, bool right) {
   size_t b = right ? countTrail(s, from) : 0;
   for (size_t i = 0; i < a; ++i) s[i] = to;
   for (size_t i = 0; i < b; ++i) s[s.size() - 1 - i] = to;
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 void fnReplall(Ctx& c) { replEnds(c, true, true); }
 void fnReplleft(Ctx& c) { replEnds(c, true, false); }
@@ -454,7 +452,7 @@ void fnPoschar(Ctx& c) {
   if (!c.arg(1).isString() || (!c.arg(2).isString() && !c.arg(2).isNumber())) return c.ret(str(s));
   size_t p = posArg(c, 3, s.size());
   if (p >= 1 && p <= s.size()) s[p - 1] = ch;
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 // POSDEL( text, [start], length ): without a start the characters go from
@@ -490,7 +488,7 @@ void fnPosrepl(Ctx& c) {
   size_t at = (size_t)p - 1;
   if (at + r.size() > s.size()) s.resize(at + r.size(), ' ');
   s.replace(at, r.size(), r);
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 void fnPosdiff(Ctx& c) {
@@ -536,7 +534,7 @@ void fnRangerepl(Ctx& c) {
     bool in = lo <= hi ? (u >= lo && u <= hi) : (u >= lo || u <= hi);
     if (in) ch = to;
   }
-  c.ret(str(std::move(s)));
+  retChanged(c, 3, std::move(s));
 }
 
 // ---- small helpers ----------------------------------------------------------------
@@ -577,7 +575,7 @@ void fnAddascii(Ctx& c) {
       s[i] = (char)(v & 0xFF);
     }
   }
-  c.ret(str(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 
 bool wildMatch(const char* p, const char* pe, const char* s, const char* se) {
@@ -720,6 +718,10 @@ const FuncDef kCtStringFunctions[] = {
 };
 
 }  // namespace
+
+std::vector<size_t> atOccurrences(const std::string& needle, const std::string& hay, size_t ignore, size_t limit) {
+  return occurrences(needle, hay, ignore, limit);
+}
 
 XB_REGISTER("", kCtStringFunctions);
 

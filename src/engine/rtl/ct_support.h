@@ -3,6 +3,9 @@
 // the end unless given" argument rule most CT functions follow.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "rtl/native_helpers.h"
 
 namespace xb::rtl {
@@ -28,6 +31,23 @@ inline char charArg(const Ctx& c, int i, char def) {
   if (v.isString() && v.strLen() > 0) return v.str()[0];
   if (v.isNumber()) return (char)(v.asInt() & 0xFF);
   return def;
+}
+
+// Start positions (0-based) of needle in hay after `ignore` characters, at
+// most `limit` of them (0 = all), under CSETATMUPA and SETATLIKE
+// (ct_strings.cpp).
+std::vector<size_t> atOccurrences(const std::string& needle, const std::string& hay, size_t ignore, size_t limit);
+
+// CSETREF: a function that changed a @ string returns .F. instead of it.
+bool refSwitchOn();   // ct_misc.cpp
+// The result of a function that changes its string argument i: written
+// back through a @ argument, and returned unless CSETREF is on for it.
+inline void retChanged(Ctx& c, int i, std::string s) {
+  if (c.isByRef(i)) {
+    c.store(i, Value::string(s));
+    if (refSwitchOn()) return c.ret(Value::logical(false));
+  }
+  c.ret(Value::string(std::move(s)));
 }
 
 }  // namespace xb::rtl::ct

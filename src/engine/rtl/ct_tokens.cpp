@@ -88,8 +88,7 @@ void tokenCase(Ctx& c, bool upper) {
     char& ch = s[toks[i].begin];
     ch = upper ? upperAscii(ch) : lowerAscii(ch);
   }
-  c.store(1, Value::string(s));
-  c.ret(Value::string(std::move(s)));
+  retChanged(c, 1, std::move(s));
 }
 void fnTokenlower(Ctx& c) { tokenCase(c, false); }
 void fnTokenupper(Ctx& c) { tokenCase(c, true); }

@@ -346,6 +346,15 @@ void fnWList(Ctx& c) {
   c.ret(Value::string(s));
 }
 
+// _WSTACK(): the handles of the open windows from the bottom up, as an
+// array (WLIST gives the same as one character each).
+void fnWStack(Ctx& c) {
+  Value a = newArray(0);
+  for (const Window& w : windows().windows)
+    if (w.handle != 0) arr(a)->items.push_back(Value::integer(w.handle));
+  c.ret(std::move(a));
+}
+
 void setHidden(Ctx& c, bool hidden) {
   initWindows();
   Window* w = findWindow(c.arg(1).isNumber() ? argInt(c, 1, 0) : windows().selected);
@@ -389,6 +398,7 @@ const FuncDef kWindowFunctions[] = {
     {"WSHADOW", fnWShadow},     {"WSETMOVE", fnWSetMove},   {"WSTEP", fnWStep},
     {"WLEVEL", fnWLevel},       {"WLIST", fnWList},         {"WHIDE", fnWHide},
     {"WSHOW", fnWShow},         {"WALIAS", fnWAlias},       {"CTWLASTKEY", fnCtwLastKey},
+    {"_WSTACK", fnWStack},
 };
 
 }  // namespace
