@@ -14,6 +14,7 @@
 //   dbClearRelation RecNo
 //   __dbCopyXStruct __dbCopyStruct __dbCopy __dbApp __dbSDF __dbDelim __dbSort
 //   __dbTotal __dbJoin __dbUpdate __dbList __dbCreate
+//   __ReportForm __LabelForm __Dir
 // The _SET_* names of set.ch come with them: every program can use those.
 #include "preprocessor.h"
 
@@ -317,6 +318,20 @@ const char* const kStandardCommands = R"(
       => __dbList( <.off.>, {}, <.all.>, <{for}>, <{while}>, <next>, <rec>, <.rest.>, <.prn.>, <(f)> )
 #command CREATE <(f1)> [FROM <(f2)>] [VIA <rdd>] [ALIAS <a>] [<new: NEW>] ;
       => __dbCreate( <(f1)>, <(f2)>, <rdd>, <.new.>, <(a)> )
+
+#command REPORT FORM <(frm)> [HEADING <heading>] [<plain: PLAIN>] [<noeject: NOEJECT>] ;
+            [<summary: SUMMARY>] [<noconsole: NOCONSOLE>] [<print: TO PRINTER>] ;
+            [TO FILE <(toFile)>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __ReportForm( <(frm)>, <.print.>, <(toFile)>, <.noconsole.>, <{for}>, ;
+                       <{while}>, <next>, <rec>, <.rest.>, <.plain.>, <heading>, ;
+                       <.noeject.>, <.summary.> )
+#command LABEL FORM <(lbl)> [<sample: SAMPLE>] [<noconsole: NOCONSOLE>] [<print: TO PRINTER>] ;
+            [TO FILE <(toFile)>] [FOR <for>] [WHILE <while>] [NEXT <next>] ;
+            [RECORD <rec>] [<rest: REST>] [ALL] ;
+      => __LabelForm( <(lbl)>, <.print.>, <(toFile)>, <.noconsole.>, <{for}>, ;
+                      <{while}>, <next>, <rec>, <.rest.>, <.sample.> )
+#command DIR [<(mask)>]          => __Dir( <(mask)> )
 
 #command WAIT [<msg>]            => __Wait( <msg> )
 #command WAIT [<msg>] TO <v>     => <v> := __Wait( <msg> )
