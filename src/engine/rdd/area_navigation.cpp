@@ -254,7 +254,7 @@ void WorkArea::syncRelations() {
 
 bool indexFormatOf(std::string_view rdd, IndexFormat& fmt) {
   if (rdd == "DBFNTX") fmt = IndexFormat::Ntx;
-  else if (rdd == "DBFCDX") fmt = IndexFormat::Cdx;
+  else if (rdd == "DBFCDX" || rdd == "DBFNSX") fmt = IndexFormat::Cdx;   // NSX keys are compact ones too
   else return false;
   return true;
 }
@@ -271,10 +271,11 @@ void openStructuralBag(WorkArea& a) {
   std::string p = a.table.path();
   size_t slash = p.find_last_of("/\\"), dot = p.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
-  for (const char* ext : {".cdx", ".CDX"}) {
+  std::string ext = indexExtOf(a.rddName);
+  for (const std::string& e : {ext, upperText(ext)}) {
     struct stat st;
-    if (stat((p + ext).c_str(), &st) != 0) continue;
-    if (OrderBag* b = a.orders.openBag(p + ext, fmt)) b->structural = true;
+    if (stat((p + e).c_str(), &st) != 0) continue;
+    if (OrderBag* b = a.orders.openBag(p + e, fmt)) b->structural = true;
     return;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "cdx_file.h"
 #include "ntx_file.h"
+#include "nsx_file.h"
 #include "path_names.h"
 #include "workarea.h"
 
@@ -14,8 +15,8 @@ namespace xb::rdd {
 
 namespace {
 
-// The change counter in an index file's header (NTX: 16 bits at 2, CDX: 32
-// bits at 8); false when the file cannot be read.
+// The change counter in an index file's header (NTX: 16 bits at 2, CDX and
+// NSX: 32 bits at 8); false when the file cannot be read.
 bool versionOf(const std::string& path, IndexFormat fmt, uint32_t& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -185,6 +186,7 @@ OrderBag* OrderList::openBag(const std::string& path, IndexFormat fmt) {
   auto bag = std::make_unique<OrderBag>();
   bag->path = path;
   bag->format = fmt;
+  bag->nsx = fmt == IndexFormat::Cdx && usesNsxFiles(area_.rddName);
   versionOf(path, fmt, bag->version);
   bool ok = true;
   if (fmt == IndexFormat::Ntx) {
@@ -193,6 +195,15 @@ OrderBag* OrderList::openBag(const std::string& path, IndexFormat fmt) {
     if (!readNtx(path, *o)) return nullptr;
     prepareRead(*o, fmt, ok);
     bag->orders.push_back(std::move(o));
+  } else if (bag->nsx) {
+    if (!readNsx(path, bag->orders)) return nullptr;
+    // The file names each tag's key type: an expression of another type
+    // means the file does not belong to this table.
+    for (auto& o : bag->orders) {
+      char stored = o->shape.type;
+      prepareRead(*o, fmt, ok);
+      ok = ok && o->shape.type == stored;
+    }
   } else if (!readCdx(path, bag->orders, [&](IndexOrder& o) { return prepareRead(o, fmt, ok); })) {
     return nullptr;
   }
@@ -209,7 +220,8 @@ bool OrderList::writeBag(OrderBag& b) {
   if (versionOf(b.path, b.format, onDisk)) b.version = onDisk;   // under the index lock: the latest
   uint32_t next = b.format == IndexFormat::Ntx ? (b.version + 1) & 0xFFFF : b.version + 1;
   bool ok = b.format == IndexFormat::Ntx ? (!b.orders.empty() && writeNtx(b.path, *b.orders[0], next))
-                                         : writeCdx(b.path, b.orders, next);
+            : b.nsx                       ? writeNsx(b.path, b.orders, next)
+                                          : writeCdx(b.path, b.orders, next);
   if (ok) {
     b.dirty = false;
     b.version = next;
@@ -245,6 +257,8 @@ void OrderList::refreshShared() {
     if (b->format == IndexFormat::Ntx) {
       fresh.push_back(std::make_unique<IndexOrder>());
       ok = readNtx(b->path, *fresh[0]);
+    } else if (b->nsx) {
+      ok = readNsx(b->path, fresh);
     } else {
       ok = readCdx(b->path, fresh, [&](IndexOrder& f) {
         for (auto& o : b->orders)

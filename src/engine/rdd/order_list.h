@@ -22,6 +22,7 @@ struct OrderBag {
   std::string path;
   IndexFormat format = IndexFormat::Ntx;
   bool structural = false;   // the table's own compound file, opened with it
+  bool nsx = false;          // a compound bag kept in the NSX file form, not the CDX one
   std::vector<std::unique_ptr<IndexOrder>> orders;
   bool dirty = false;
   uint32_t version = 0;   // the file's change counter as last read or written

@@ -4,6 +4,7 @@
 
 #include "cdx_file.h"
 #include "ntx_file.h"
+#include "nsx_file.h"
 #include "path_names.h"
 
 namespace xb::rdd {
@@ -128,7 +129,8 @@ bool createOrder(WorkArea& a, const std::string& bagIn, const std::string& tagIn
   }
   std::string path = indexPath(a, bag, false);
   if (tag.empty()) tag = upperText(stemOf(path));
-  o->tag = tag.substr(0, fmt == IndexFormat::Cdx ? 10 : 11);
+  const bool nsx = fmt == IndexFormat::Cdx && usesNsxFiles(a.rddName);
+  o->tag = tag.substr(0, nsx ? kNsxTagName : fmt == IndexFormat::Cdx ? 10 : 11);
 
   a.table.flush();
   uint32_t startRec = a.table.recNo();
@@ -136,7 +138,8 @@ bool createOrder(WorkArea& a, const std::string& bagIn, const std::string& tagIn
   // The key's type and length come from its value on the current record.
   Value sample = evalInArea(a, o->keyBlock);
   if (requestPending()) return false;
-  if (!keyShapeOf(sample, fmt, o->shape) || o->shape.len == 0 || o->shape.len > (fmt == IndexFormat::Cdx ? 240 : 256)) {
+  const int maxKey = nsx ? kNsxMaxKey : fmt == IndexFormat::Cdx ? 240 : 256;
+  if (!keyShapeOf(sample, fmt, o->shape) || o->shape.len == 0 || o->shape.len > maxKey) {
     raiseDriver(a, EG_DATATYPE, EDBF_INVALIDKEY, "", "Invalid key");
     return false;
   }
@@ -162,6 +165,7 @@ bool createOrder(WorkArea& a, const std::string& bagIn, const std::string& tagIn
     target = a.orders.bags.back().get();
     target->path = path;
     target->format = fmt;
+    target->nsx = nsx;
     target->structural = fmt == IndexFormat::Cdx && upperText(stemOf(path)) == upperText(stemOf(a.table.path()));
   }
   IndexOrder* made = o.get();
