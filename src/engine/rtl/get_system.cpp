@@ -22,6 +22,7 @@ const char* const kSource = R"PRG(#include "set.ch"
 #define GE_WRITE    6
 #define GE_ESCAPE   7
 #define GE_WHEN     8
+#define GE_SHORTCUT 9
 
 // The state of the READ in progress (saved and restored around nested READs).
 STATIC s_oGet
@@ -152,6 +153,10 @@ STATIC FUNCTION Settle( GetList, nPos, lInit )
       nExitState := GE_UP
    CASE nExitState == GE_ENTER
       nPos++
+   CASE nExitState == GE_SHORTCUT
+      // Alt and the letter of a caption: that get is next
+      nPos := Max( 1, Accelerator( GetList, LastKey() ) )
+      nExitState := GE_DOWN
    ENDCASE
    IF nPos == 0
       IF ! ReadExit() .AND. ! s_lBumpBot
@@ -226,6 +231,13 @@ PROCEDURE GetApplyKey( oGet, nKey, oGetList, oMenu, aMsg )
    LOCAL cKey, bKeyBlock
    IF ! HB_ISNIL( bKeyBlock := SetKey( nKey ) )
       GetDoSetKey( bKeyBlock, oGet )
+      RETURN
+   ENDIF
+   IF Accelerator( oGetList, nKey, aMsg ) != 0
+      oGet:exitState := GE_SHORTCUT
+      RETURN
+   ENDIF
+   IF HB_ISOBJECT( oMenu ) .AND. HBMenuSys():New( oMenu ):readKey( nKey, aMsg )
       RETURN
    ENDIF
    DO CASE

@@ -1,7 +1,6 @@
-// Pull-down menus: items (HBMENUITEM), a bar across a row (HBTOPBARMENU),
-// boxes that open from it (HBPOPUPMENU), and MENUMODAL that runs them with
-// the arrow keys, Enter, accelerator letters and Esc. Written in the
-// engine's language and compiled on first use.
+// Pull-down menus: items (HBMENUITEM), a bar across a row (HBTOPBARMENU)
+// and boxes that open from it (HBPOPUPMENU); HBMENUSYS and MENUMODAL run
+// them. Written in the engine's language and compiled on first use.
 #include "rtl/get_library.h"
 
 namespace xb::rtl {
@@ -9,11 +8,6 @@ namespace {
 
 const char* const kSource = R"PRG(#include "hbclass.ch"
 #include "inkey.ch"
-
-// The colours of menus: normal, selected, accelerator, selected accelerator,
-// disabled, border.
-FUNCTION MenuDefCol()
-   RETURN "N/W,W/N,W+/W,W+/N,N+/W,W/N"
 
 // One entry of a menu: a caption with an accelerator after "&", and either a
 // block to run or a popup menu to open.
@@ -246,9 +240,9 @@ METHOD itemCount() CLASS HBPopUpMenu
 METHOD width() CLASS HBPopUpMenu
    LOCAL n, nWidth := 0
    FOR n := 1 TO Len( ::aItems )
-      nWidth := Max( nWidth, Len( Plain( ::aItems[ n ]:caption ) ) )
+      nWidth := Max( nWidth, __CapMetrics( ::aItems[ n ] ) )
    NEXT
-   RETURN nWidth + 2
+   RETURN nWidth
 
 STATIC PROCEDURE Place( oPop )
    IF ! HB_ISNUMERIC( oPop:top ) ; oPop:top := 1 ; ENDIF
@@ -288,16 +282,18 @@ METHOD open() CLASS HBPopUpMenu
    ::display()
    RETURN Self
 
+// Popups opened from this one close first; this one counts as closed while
+// they do, so a popup that holds itself does not close itself again.
 METHOD close() CLASS HBPopUpMenu
-   LOCAL n
+   LOCAL n, cSaved := ::cSaved
+   ::cSaved := NIL
    FOR n := 1 TO Len( ::aItems )
       IF ::aItems[ n ]:isPopUp() .AND. ::aItems[ n ]:data:isOpen()
          ::aItems[ n ]:data:close()
       ENDIF
    NEXT
-   IF HB_ISSTRING( ::cSaved )
-      RestScreen( ::aSavedAt[ 1 ], ::aSavedAt[ 2 ], ::aSavedAt[ 3 ], ::aSavedAt[ 4 ], ::cSaved )
-      ::cSaved := NIL
+   IF HB_ISSTRING( cSaved )
+      RestScreen( ::aSavedAt[ 1 ], ::aSavedAt[ 2 ], ::aSavedAt[ 3 ], ::aSavedAt[ 4 ], cSaved )
    ENDIF
    RETURN Self
 
@@ -327,124 +323,6 @@ FUNCTION TopBar( nRow, nLeft, nRight )
 
 FUNCTION Popup( nTop, nLeft, nBottom, nRight )
    RETURN HBPopUpMenu():New( nTop, nLeft, nBottom, nRight )
-
-// MENUMODAL( oTopBar, nSelection, nMsgRow, nMsgLeft, nMsgRight, cMsgColor ):
-// runs a menu bar with its popups until an item is chosen (its block runs;
-// the result is its id) or the menu is left with Esc (0).
-FUNCTION MenuModal( oTop, nSelection, nMsgRow, nMsgLeft, nMsgRight, cMsgColor )
-   LOCAL nKey, oPop, oItem, nPos, nResult := 0, lDone := .F., aOpen := {}, oMenu, nAccel
-   IF ! HB_ISOBJECT( oTop ) .OR. oTop:itemCount() == 0
-      RETURN 0
-   ENDIF
-   oTop:select( iif( HB_ISNUMERIC( nSelection ) .AND. nSelection >= 1, nSelection, oTop:getFirst() ) )
-   oTop:display()
-   DO WHILE ! lDone
-      oMenu := iif( Empty( aOpen ), oTop, ATail( aOpen ) )
-      oItem := oMenu:getItem( oMenu:current )
-      IF HB_ISNUMERIC( nMsgRow ) .AND. HB_ISOBJECT( oItem )
-         DispOutAt( nMsgRow, iif( HB_ISNUMERIC( nMsgLeft ), nMsgLeft, 0 ), ;
-                    PadR( oItem:message, iif( HB_ISNUMERIC( nMsgRight ), nMsgRight, MaxCol() ) - iif( HB_ISNUMERIC( nMsgLeft ), nMsgLeft, 0 ) + 1 ), cMsgColor )
-      ENDIF
-      nKey := Inkey( 0 )
-      DO CASE
-      CASE nKey == 0
-         lDone := .T.
-      CASE nKey == K_ESC
-         IF Empty( aOpen )
-            lDone := .T.
-         ELSE
-            ATail( aOpen ):close()
-            ASize( aOpen, Len( aOpen ) - 1 )
-            oTop:display()
-            AEval( aOpen, {| o | o:display() } )
-         ENDIF
-      CASE nKey == K_LEFT .OR. nKey == K_RIGHT
-         IF Len( aOpen ) <= 1
-            AEval( aOpen, {| o | o:close() } )
-            nPos := iif( nKey == K_LEFT, oTop:getPrev(), oTop:getNext() )
-            IF nPos == 0
-               nPos := iif( nKey == K_LEFT, oTop:getLast(), oTop:getFirst() )
-            ENDIF
-            oTop:select( nPos )
-            oTop:display()
-            IF ! Empty( aOpen )
-               aOpen := {}
-               OpenPopup( oTop, aOpen )
-            ENDIF
-         ENDIF
-      CASE nKey == K_UP .OR. nKey == K_DOWN
-         IF Empty( aOpen )
-            IF nKey == K_DOWN
-               OpenPopup( oTop, aOpen )
-            ENDIF
-         ELSE
-            nPos := iif( nKey == K_UP, oMenu:getPrev(), oMenu:getNext() )
-            IF nPos == 0
-               nPos := iif( nKey == K_UP, oMenu:getLast(), oMenu:getFirst() )
-            ENDIF
-            oMenu:select( nPos )
-            oMenu:display()
-         ENDIF
-      CASE nKey == K_ENTER
-         lDone := Choose( oMenu, aOpen, oTop, @nResult )
-      OTHERWISE
-         nAccel := oMenu:getAccel( nKey )
-         IF nAccel > 0
-            oMenu:select( nAccel )
-            oMenu:display()
-            lDone := Choose( oMenu, aOpen, oTop, @nResult )
-         ENDIF
-      ENDCASE
-   ENDDO
-   AEval( aOpen, {| o | o:close() } )
-   oTop:select( 0 )
-   oTop:display()
-   RETURN nResult
-
-STATIC PROCEDURE OpenPopup( oTop, aOpen )
-   LOCAL oItem := oTop:getItem( oTop:current ), oPop
-   IF HB_ISOBJECT( oItem ) .AND. oItem:isPopUp()
-      oPop := oItem:data
-      IF ! HB_ISNUMERIC( oPop:top )
-         oPop:top := oTop:row + 1
-         oPop:left := oItem:column
-      ENDIF
-      oPop:select( oPop:getFirst() )
-      oPop:open()
-      AAdd( aOpen, oPop )
-   ENDIF
-   RETURN
-
-// Enter on the current item: a popup opens, a block runs and ends the menu.
-STATIC FUNCTION Choose( oMenu, aOpen, oTop, nResult )
-   LOCAL oItem := oMenu:getItem( oMenu:current ), oPop
-   IF ! HB_ISOBJECT( oItem ) .OR. ! oItem:enabled
-      RETURN .F.
-   ENDIF
-   IF oItem:isPopUp()
-      oPop := oItem:data
-      IF ! HB_ISNUMERIC( oPop:top )
-         IF oMenu == oTop
-            oPop:top := oTop:row + 1
-            oPop:left := oItem:column
-         ELSE
-            oPop:top := oItem:row
-            oPop:left := oMenu:right + 1
-         ENDIF
-      ENDIF
-      oPop:select( oPop:getFirst() )
-      oPop:open()
-      AAdd( aOpen, oPop )
-      RETURN .F.
-   ENDIF
-   AEval( aOpen, {| o | o:close() } )
-   ASize( aOpen, 0 )
-   oTop:display()
-   IF HB_ISBLOCK( oItem:data )
-      Eval( oItem:data, oItem )
-   ENDIF
-   nResult := oItem:id
-   RETURN .T.
 )PRG";
 
 const ScriptLibrary kLibrary{"menus", kSource};
@@ -452,14 +330,12 @@ const ScriptLibrary kLibrary{"menus", kSource};
 struct Registrar {
   Registrar() {
     registerScriptLibrary(&kLibrary, {
-                        "MENUDEFCOL",
                         "HBMENUITEM",
                         "MENUITEM",
                         "HBTOPBARMENU",
                         "TOPBAR",
                         "HBPOPUPMENU",
-                        "POPUP",
-                        "MENUMODAL"});
+                        "POPUP"});
   }
 };
 Registrar g_registrar;

@@ -2,7 +2,8 @@
 // their groups, list boxes (HBCHECKBOX, HBPUSHBUTTON, HBRADIOBUTTON,
 // HBRADIOGROUP, HBLISTBOX and the functions that make them), scroll bars,
 // and the reader that feeds keys to
-// a get whose control one of them is (GUIREADER and its helpers).
+// a get whose control one of them is (GUIREADER and its helpers). Their
+// default colours come from the helpers of menu_more_colours.cpp.
 // Written in the engine's language and compiled on first use.
 #include "rtl/get_library.h"
 
@@ -21,6 +22,7 @@ const char* const kSource = R"PRG(#include "hbclass.ch"
 #define GE_WRITE    6
 #define GE_ESCAPE   7
 #define GE_WHEN     8
+#define GE_SHORTCUT 9
 
 // Gives a control the focus or takes it away: on entry the new look shows
 // before the focus block runs, on exit after it. lAlways: even when the
@@ -74,14 +76,12 @@ CREATE CLASS HBCheckBox
 ENDCLASS
 
 METHOD New( nRow, nCol, cCaption ) CLASS HBCheckBox
-   LOCAL cClr := SetColor()
    ::row := iif( HB_ISNUMERIC( nRow ), nRow, Row() )
    ::col := iif( HB_ISNUMERIC( nCol ), nCol, Col() )
    ::caption := iif( HB_ISSTRING( cCaption ), cCaption, "" )
    ::capRow := ::row
    ::capCol := ::col + 3 + 1
-   ::colorSpec := hb_ColorIndex( cClr, 4 ) + "," + hb_ColorIndex( cClr, 1 ) + "," + ;
-                  hb_ColorIndex( cClr, 0 ) + "," + hb_ColorIndex( cClr, 3 )
+   ::colorSpec := CheckDefCo()
    RETURN Self
 
 METHOD display() CLASS HBCheckBox
@@ -165,14 +165,12 @@ CREATE CLASS HBPushButton
 ENDCLASS
 
 METHOD New( nRow, nCol, cCaption ) CLASS HBPushButton
-   LOCAL cClr := SetColor()
    ::row := iif( HB_ISNUMERIC( nRow ), nRow, Row() )
    ::col := iif( HB_ISNUMERIC( nCol ), nCol, Col() )
    ::caption := iif( HB_ISSTRING( cCaption ), cCaption, "" )
    ::capRow := ::row
    ::capCol := ::col
-   ::colorSpec := hb_ColorIndex( cClr, 4 ) + "," + hb_ColorIndex( cClr, 1 ) + "," + ;
-                  hb_ColorIndex( cClr, 0 ) + "," + hb_ColorIndex( cClr, 3 )
+   ::colorSpec := ButtnDefCo()
    RETURN Self
 
 METHOD display() CLASS HBPushButton
@@ -261,6 +259,13 @@ PROCEDURE GuiApplyKey( oGet, oGui, oGetList, nKey, oMenu, aMsg )
       GetDoSetKey( bKeyBlock, oGet )
       RETURN
    ENDIF
+   IF Accelerator( oGetList, nKey, aMsg ) != 0
+      oGet:exitState := GE_SHORTCUT
+      RETURN
+   ENDIF
+   IF HB_ISOBJECT( oMenu ) .AND. HBMenuSys():New( oMenu ):readKey( nKey, aMsg )
+      RETURN
+   ENDIF
    DO CASE
    CASE oGui:ClassName() $ "HBRADIOGROUP,HBLISTBOX" .AND. ( nKey == K_UP .OR. nKey == K_LEFT )
       oGui:prevItem()
@@ -342,24 +347,23 @@ CREATE CLASS HBRadioButton
 ENDCLASS
 
 METHOD New( nRow, nCol, cCaption, xData ) CLASS HBRadioButton
-   LOCAL cClr := SetColor()
    ::row := iif( HB_ISNUMERIC( nRow ), nRow, Row() )
    ::col := iif( HB_ISNUMERIC( nCol ), nCol, Col() )
    ::caption := iif( HB_ISSTRING( cCaption ), cCaption, "" )
    ::data := xData
    ::capRow := ::row
    ::capCol := ::col + 3 + 1
-   ::colorSpec := hb_ColorIndex( cClr, 4 ) + "," + hb_ColorIndex( cClr, 1 ) + "," + ;
-                  hb_ColorIndex( cClr, 0 ) + "," + hb_ColorIndex( cClr, 3 ) + "," + ;
-                  hb_ColorIndex( cClr, 0 ) + "," + hb_ColorIndex( cClr, 3 ) + "," + hb_ColorIndex( cClr, 4 )
+   ::colorSpec := RadItDefCo()
    RETURN Self
 
+// Pairs: off, on, off with focus, on with focus, caption, its accelerator,
+// the accelerator with focus.
 METHOD display() CLASS HBRadioButton
    LOCAL cStyle := PadR( ::style, 4 ), nOldRow := Row(), nOldCol := Col()
    DispOutAt( ::row, ::col, Left( cStyle, 1 ) + iif( ::buffer, SubStr( cStyle, 2, 1 ), SubStr( cStyle, 3, 1 ) ) + ;
-              Right( cStyle, 1 ), hb_ColorIndex( ::colorSpec, iif( ::hasFocus, 1, 0 ) ) )
+              Right( cStyle, 1 ), hb_ColorIndex( ::colorSpec, iif( ::buffer, 1, 0 ) + iif( ::hasFocus, 2, 0 ) ) )
    IF ! Empty( ::caption )
-      DispOutAt( ::capRow, ::capCol, StrTran( ::caption, "&", "" ), hb_ColorIndex( ::colorSpec, 2 ) )
+      DispOutAt( ::capRow, ::capCol, StrTran( ::caption, "&", "" ), hb_ColorIndex( ::colorSpec, 4 ) )
    ENDIF
    SetPos( nOldRow, nOldCol )
    RETURN Self
@@ -433,14 +437,13 @@ CREATE CLASS HBRadioGroup
 ENDCLASS
 
 METHOD New( nTop, nLeft, nBottom, nRight ) CLASS HBRadioGroup
-   LOCAL cClr := SetColor()
    ::top := nTop
    ::left := nLeft
    ::bottom := nBottom
    ::right := nRight
    ::capRow := nTop
    ::capCol := nLeft + 2
-   ::colorSpec := hb_ColorIndex( cClr, 2 ) + "," + hb_ColorIndex( cClr, 1 ) + "," + hb_ColorIndex( cClr, 4 )
+   ::colorSpec := RadGrDefCo()
    ::aItems := {}
    RETURN Self
 
@@ -461,7 +464,7 @@ METHOD display() CLASS HBRadioGroup
       DispBox( ::top, ::left, ::bottom, ::right, iif( ::hasFocus, ::hotBox, ::coldBox ), hb_ColorIndex( ::colorSpec, 0 ) )
    ENDIF
    IF ! Empty( ::caption )
-      DispOutAt( ::capRow, ::capCol, StrTran( ::caption, "&", "" ), hb_ColorIndex( ::colorSpec, 0 ) )
+      DispOutAt( ::capRow, ::capCol, StrTran( ::caption, "&", "" ), hb_ColorIndex( ::colorSpec, 1 ) )
    ENDIF
    FOR n := 1 TO Len( ::aItems )
       ::aItems[ n ]:buffer := ( n == ::value )
@@ -636,7 +639,6 @@ CREATE CLASS HBListBox
 ENDCLASS
 
 METHOD New( nTop, nLeft, nBottom, nRight, lDropDown ) CLASS HBListBox
-   LOCAL cClr := SetColor()
    ::top := nTop
    ::left := nLeft
    ::bottom := nBottom
@@ -645,7 +647,7 @@ METHOD New( nTop, nLeft, nBottom, nRight, lDropDown ) CLASS HBListBox
    ::isOpen := ! ::dropDown
    ::capRow := nTop
    ::capCol := nLeft
-   ::colorSpec := hb_ColorIndex( cClr, 4 ) + "," + hb_ColorIndex( cClr, 1 ) + "," + hb_ColorIndex( cClr, 0 )
+   ::colorSpec := iif( ::dropDown, ComboDefCo(), ListBDefCo() )
    ::aItems := {}
    RETURN Self
 
@@ -698,8 +700,9 @@ METHOD display() CLASS HBListBox
    DispBegin()
    FOR i := 0 TO nRows - 1
       n := ::topItem + i
+      // pairs: items, the selected one, items with focus, the selected one with focus
       DispOutAt( ::top + i, ::left, PadR( iif( n <= Len( ::aItems ), ::aItems[ n ][ 1 ], "" ), nWidth ), ;
-                 hb_ColorIndex( ::colorSpec, iif( n == ::value, 1, 0 ) ) )
+                 hb_ColorIndex( ::colorSpec, iif( n == ::value, 1, 0 ) + iif( ::hasFocus, 2, 0 ) ) )
    NEXT
    DispEnd()
    SetPos( nOldRow, nOldCol )

@@ -78,6 +78,7 @@ CREATE CLASS TBrowse
    VAR aKeys INIT {}
    VAR nRows INIT 0
    VAR lPage INIT .F.
+   VAR aSaved
 
    METHOD New( nTop, nLeft, nBottom, nRight )
    METHOD addColumn( oCol )
@@ -148,7 +149,7 @@ FUNCTION TApplyKey( nKey, oBrowse )
 
 METHOD addColumn( oCol ) CLASS TBrowse
    AAdd( ::aColumns, oCol )
-   ::lConfigure := .T.
+   ::configure()
    IF ::leftVisible == 0
       ::leftVisible := 1
    ENDIF
@@ -157,7 +158,7 @@ METHOD addColumn( oCol ) CLASS TBrowse
 METHOD insColumn( nPos, oCol ) CLASS TBrowse
    IF HB_ISNUMERIC( nPos ) .AND. nPos >= 1 .AND. nPos <= Len( ::aColumns ) + 1
       hb_AIns( ::aColumns, nPos, oCol, .T. )
-      ::lConfigure := .T.
+      ::configure()
    ENDIF
    RETURN oCol
 
@@ -169,7 +170,7 @@ METHOD delColumn( nPos ) CLASS TBrowse
       IF ::colPos > Len( ::aColumns ) .AND. ::colPos > 1
          ::colPos--
       ENDIF
-      ::lConfigure := .T.
+      ::configure()
    ENDIF
    RETURN oCol
 
@@ -184,7 +185,7 @@ METHOD setColumn( nPos, oCol ) CLASS TBrowse
    IF HB_ISNUMERIC( nPos ) .AND. nPos >= 1 .AND. nPos <= Len( ::aColumns )
       oOld := ::aColumns[ nPos ]
       ::aColumns[ nPos ] := oCol
-      ::lConfigure := .T.
+      ::configure()
    ENDIF
    RETURN oOld
 
@@ -397,8 +398,13 @@ METHOD drawRow( nRow, lValid ) CLASS TBrowse
 METHOD drawFrame() CLASS TBrowse
    LOCAL n, i, a, oCol, nX, cStd := hb_ColorIndex( ::colorSpec, 0 ), cSep, nY, cFill, cText
    DispBegin()
-   FOR i := 1 TO ::nHeadRows
+   // the frame rows are cleared across the whole width: columns that do not
+   // fill it leave no stale text beside them
+   FOR i := 1 TO ::nHeadRows + iif( ::lHeadSep, 1, 0 )
       DispOutAt( ::nTop + i - 1, ::nLeft, Space( ::nRight - ::nLeft + 1 ), cStd )
+   NEXT
+   FOR i := 1 TO ::nFootRows + iif( ::lFootSep, 1, 0 )
+      DispOutAt( ::nBottom - i + 1, ::nLeft, Space( ::nRight - ::nLeft + 1 ), cStd )
    NEXT
    FOR n := 1 TO Len( ::aColumns )
       nX := ::aColX[ n ]
