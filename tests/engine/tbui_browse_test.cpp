@@ -143,12 +143,10 @@ TEST(TbuiBrowse, BrowseAsTheControlOfAGet) {
 function Main()
    local a := Data(), o, cName := "abc", xDummy := 0, cRes := "", oGet
    local GetList := {}
-   o := MakeBrowse( a, 2, 0, 6, 12 )
+   o := MakeBrowse( a, 1, 1, 3, 3 )
    @ 0, 0 GET cName
-   oGet := GetNew( 2, 0, {|x| iif( PCount() == 0, xDummy, xDummy := x ) }, "xDummy" )
-   oGet:control := o
-   oGet:reader := {|g, l, m, s| TBReader( g, l, m, s ) }
-   AAdd( GetList, oGet )
+   @ 2, 0, 6, 12 GET xDummy TBROWSE o
+   oGet := ATail( GetList )
    // Enter leaves the first get; in the browse two rows down, Shift+Tab back
    // up, then Tab into the browse again, one down and Enter ends the READ
    KEYBOARD Chr( K_ENTER ) + Chr( K_DOWN ) + Chr( K_DOWN ) + Chr( K_SH_TAB ) + ;

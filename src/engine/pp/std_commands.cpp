@@ -70,6 +70,14 @@ const char* const kStandardCommands = R"(
          ATail( GetList ):control := _ListBox_( <t>, <l>, <b>, <rr>, <v>, <items>, <cap>, <msg>, <clr>, <{fb}>, <{sb}>, <.dd.> ) ; ;
          ATail( GetList ):reader := {|a, b, c, d| GuiReader( a, b, c, d ) } [; ATail( GetList ):<snd>] ; ;
          ATail( GetList ):control:display()
+#command @ <t>, <l>, <b>, <rr> GET <v> TBROWSE <brw> [VALID <valid>] [WHEN <when>] [MESSAGE <msg>] ;
+                  [SEND <snd>] ;
+      => SetPos( <t>, <l> ) ; ;
+         AAdd( GetList, __Get( {|_1| IIf( PCount() == 0, <v>, <v> := _1 ) }, <"v">, NIL, <{valid}>, <{when}> ) ) ; ;
+         <brw>:nTop := <t> ; <brw>:nLeft := <l> ; <brw>:nBottom := <b> ; <brw>:nRight := <rr> ; ;
+         ATail( GetList ):control := <brw> ; ;
+         ATail( GetList ):reader := {|a, b, c, d| TBReader( a, b, c, d ) } ;
+         [; ATail( GetList ):message := <msg>] [; ATail( GetList ):<snd>]
 #command @ <r>, <c> SAY <x> [PICTURE <sp>] [COLOR <sc>] GET <*rest*> ;
       => @ <r>, <c> SAY <x> [PICTURE <sp>] [COLOR <sc>] ; @ Row(), Col() + 1 GET <rest>
 #command @ <r>, <c> PROMPT <p> [MESSAGE <m>] => __AtPrompt( <r>, <c>, <p>, <m> )
