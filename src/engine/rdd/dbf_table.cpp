@@ -19,6 +19,18 @@ namespace {
 
 constexpr size_t kCacheBytes = 64 * 1024;
 
+}  // namespace
+
+// Field events are not told while a record is being written (index keys
+// read the fields then).
+struct DbfTable::Quiet {
+  int& depth;
+  explicit Quiet(int& d) : depth(d) { ++depth; }
+  ~Quiet() { --depth; }
+};
+
+namespace {
+
 // The update date of the header; asked for on every append, so the local
 // date is worked out again only once a minute.
 void today(int& y, int& m, int& d) {
@@ -128,6 +140,7 @@ DbfTable::OpenStatus DbfTable::open(const std::string& path, bool shared, bool r
   fd_ = fd;
   path_ = path;
   hdr_ = std::move(h);
+  encrypted_ = (unsigned char)head[15] == 1;
   shared_ = shared;
   readOnly_ = readOnly;
   refreshCount();
@@ -158,6 +171,9 @@ void DbfTable::close() {
   memo_.close();
   ::close(fd_);
   fd_ = -1;
+  encrypted_ = false;
+  cipher_.reset();
+  events_.reset();
   headerDirty_ = false;
   cache_.clear();
   cacheCount_ = 0;
@@ -206,9 +222,28 @@ bool DbfTable::readRecord(uint32_t n, char* dst) {
       cacheCount_ = (uint32_t)((size_t)r / rl);
     }
     memcpy(dst, cache_.data() + (size_t)(n - cacheFirst_) * rl, rl);
+    if (encrypted_) cryptRecord(n, dst);
     return true;
   }
-  return pread(fd_, dst, rl, (off_t)hdr_.headerLen + (off_t)(n - 1) * rl) == (ssize_t)rl;
+  if (pread(fd_, dst, rl, (off_t)hdr_.headerLen + (off_t)(n - 1) * rl) != (ssize_t)rl) return false;
+  if (encrypted_) cryptRecord(n, dst);
+  return true;
+}
+
+bool DbfTable::fire(TableEvent e, int field, Value* v) const {
+  std::shared_ptr<TableEventHook> hook = events_;   // the hook may remove itself
+  refused_ = false;
+  if (!hook || (quiet_ && (e == TableEvent::Get || e == TableEvent::Put))) return true;
+  bool ok = hook->onEvent(e, field, v);
+  // Only these fail in a way whose caller raises an error (see takeRefused).
+  if (!ok) refused_ = e == TableEvent::Append || e == TableEvent::Pack || e == TableEvent::Zap;
+  return ok;
+}
+
+bool DbfTable::takeRefused() const {
+  bool r = refused_;
+  refused_ = false;
+  return r;
 }
 
 bool DbfTable::goTo(int64_t n) {
@@ -235,6 +270,12 @@ std::string_view DbfTable::rawField(int i) const {
 }
 
 Value DbfTable::getField(int i) const {
+  Value v = decodeField(i);
+  if (events_ && !quiet_ && !fire(TableEvent::Get, i + 1, &v)) return Value();
+  return v;
+}
+
+Value DbfTable::decodeField(int i) const {
   const FieldDesc& f = hdr_.fields[i];
   std::string_view raw = rawField(i);
   switch (f.type) {
@@ -286,7 +327,14 @@ Value DbfTable::getField(int i) const {
   }
 }
 
-PutStatus DbfTable::putField(int i, const Value& v) {
+PutStatus DbfTable::putField(int i, const Value& given) {
+  Value changed;
+  bool told = events_ && !quiet_;   // the trigger may store another value
+  if (told) {
+    changed = given;
+    if (!fire(TableEvent::Put, i + 1, &changed)) return PutStatus::Refused;
+  }
+  const Value& v = told ? changed : given;
   aboutToChange();
   const FieldDesc& f = hdr_.fields[i];
   char* dst = buf_.data() + f.offset;
@@ -371,6 +419,7 @@ PutStatus DbfTable::putField(int i, const Value& v) {
 
 PutStatus DbfTable::setDeleted(bool del) {
   if (phantom_) return PutStatus::Ok;
+  if (!fire(del ? TableEvent::Delete : TableEvent::Recall)) return PutStatus::Refused;
   aboutToChange();
   buf_[0] = del ? '*' : ' ';
   dirty_ = true;
@@ -410,7 +459,7 @@ bool DbfTable::writeCount() {
 bool DbfTable::writeNewRecord(uint32_t n, const std::string& rec) {
   size_t rl = hdr_.recordLen;
   int64_t at = (int64_t)hdr_.headerLen + (int64_t)(n - 1) * rl;
-  std::string bytes = rec;
+  std::string bytes = fileForm(n, rec);
   bytes += '\x1A';
   if (!writeBytes(bytes.data(), bytes.size(), at)) {
     // Leave the file as it was: no half record after the last whole one.
@@ -433,9 +482,26 @@ bool DbfTable::discardChanges() {
 
 bool DbfTable::flush() {
   if (!dirty_ || fd_ < 0) return true;
+  if (events_ && !phantom_ && !readOnly_) {
+    // The trigger may itself move (writing this record), change another
+    // record or close the table: what is current and changed afterwards is
+    // written, without telling the trigger again.
+    fire(TableEvent::Update);
+    if (!dirty_ || fd_ < 0) return true;
+  }
+  return writeCurrent();
+}
+
+bool DbfTable::writeCurrent() {
   dirty_ = false;
   if (phantom_ || readOnly_) return true;
+  if (encrypted_ && !cipher_) {
+    lastErrno_ = EACCES;
+    writeFailed_ = true;
+    return false;
+  }
   size_t rl = hdr_.recordLen;
+  Quiet quiet(quiet_);
   if (pendingAppend_) {
     pendingAppend_ = false;
     if (!writeNewRecord(recNo_, buf_)) {
@@ -446,12 +512,14 @@ bool DbfTable::flush() {
     if (observer_) observer_->recordWritten();
     return true;
   }
-  if (!writeBytes(buf_.data(), rl, (int64_t)hdr_.headerLen + (int64_t)(recNo_ - 1) * rl)) {
+  std::string crypted;
+  const std::string& bytes = encrypted_ ? (crypted = fileForm(recNo_, buf_)) : buf_;
+  if (!writeBytes(bytes.data(), rl, (int64_t)hdr_.headerLen + (int64_t)(recNo_ - 1) * rl)) {
     writeFailed_ = true;
     return false;
   }
   if (recNo_ >= cacheFirst_ && recNo_ < cacheFirst_ + cacheCount_)
-    memcpy(cache_.data() + (size_t)(recNo_ - cacheFirst_) * rl, buf_.data(), rl);
+    memcpy(cache_.data() + (size_t)(recNo_ - cacheFirst_) * rl, bytes.data(), rl);
   headerDirty_ = true;
   if (observer_) observer_->recordWritten();
   return true;
@@ -477,6 +545,12 @@ bool DbfTable::commit() {
 bool DbfTable::append(bool& lockBusy) {
   lockBusy = false;
   if (!flush()) return false;
+  if (!fire(TableEvent::Append)) return false;
+  if (encrypted_ && !cipher_) {
+    lastErrno_ = EACCES;
+    return false;
+  }
+  Quiet quiet(quiet_);
   if (shared_) {
     // The append lock is the record-0 byte; it sits inside the FLOCK range.
     bool got = false;
@@ -520,6 +594,11 @@ bool DbfTable::append(bool& lockBusy) {
 
 bool DbfTable::pack() {
   if (!flush()) return false;
+  if (!fire(TableEvent::Pack)) return false;
+  if (encrypted_ && !cipher_) {
+    lastErrno_ = EACCES;
+    return false;
+  }
   size_t rl = hdr_.recordLen;
   std::string rec(rl, ' ');
   uint32_t out = 0;
@@ -530,6 +609,11 @@ bool DbfTable::pack() {
     if (pread(fd_, rec.data(), rl, (off_t)hdr_.headerLen + (off_t)(n - 1) * rl) != (ssize_t)rl) break;
     if (rec[0] == '*') continue;
     ++out;
+    if (out != n && encrypted_) {
+      // A record's bytes are encrypted for its own number.
+      cryptRecord(n, rec.data());
+      cryptRecord(out, rec.data());
+    }
     if (out != n && !writeBytes(rec.data(), rl, (int64_t)hdr_.headerLen + (int64_t)(out - 1) * rl)) return false;
   }
   hdr_.recCount = out;
@@ -542,6 +626,7 @@ bool DbfTable::pack() {
 }
 
 bool DbfTable::zap() {
+  if (!fire(TableEvent::Zap)) return false;
   dirty_ = pendingAppend_ = false;
   cacheCount_ = 0;
   hdr_.recCount = 0;
@@ -593,6 +678,7 @@ bool DbfTable::lockFile() {
 }
 
 void DbfTable::unlockAll() {
+  unlockRox();
   if (fd_ < 0 || !shared_) return;
   flush();
   if (fileLocked_) unlock(fd_, kLockBase, kLockBase);
@@ -600,5 +686,7 @@ void DbfTable::unlockAll() {
   recLocks_.clear();
   fileLocked_ = false;
 }
+
+std::string DbfTable::memoPath() const { return memoPathFor(path_, memo_.kind()); }
 
 }  // namespace xb::rdd

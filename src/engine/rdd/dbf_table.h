@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +24,25 @@
 
 namespace xb::rdd {
 
-enum class PutStatus { Ok, TypeError, WidthError, IoError };
+// Refused: the table's trigger said no; the value was not stored.
+enum class PutStatus { Ok, TypeError, WidthError, IoError, Refused };
+
+class RecordCipher;   // six_more_crypt.h
+
+// The table events a trigger function hears, with the codes scripts know.
+enum class TableEvent {
+  PreUse = 1, PostUse, Update, Append, Delete, Recall, Pack, Zap, Put, Get,
+  PreClose, PostClose, PreMemoPack, PostMemoPack,
+};
+
+// Hears table events before they happen (after, for Get); a false answer
+// refuses the action. `field` is 1-based for Put and Get (0 otherwise) and
+// `v` the value being stored or read, which the hook may change.
+class TableEventHook {
+ public:
+  virtual ~TableEventHook() = default;
+  virtual bool onEvent(TableEvent e, int field, Value* v) = 0;
+};
 
 // Told about record changes, so that the index orders follow them: before the
 // first change of a record's buffer, after the changed record reached the
@@ -114,8 +134,57 @@ class DbfTable {
   // (not a new record's first values); true when there were some.
   bool discardChanges();
 
+  // ---- record encryption (six_more_crypt.cpp) ----
+  // An encrypted table (header byte 15) keeps every record's bytes after the
+  // delete flag encrypted. Without its key the records read as stored and
+  // nothing may be written.
+  bool encrypted() const { return encrypted_; }
+  bool hasKey() const { return cipher_ != nullptr; }
+  // The key in use (8 bytes), "" when none.
+  std::string key() const;
+  // Sets the key (empty: none); false for a key that the table's stored
+  // check rejects, or on a table with memo fields.
+  bool setKey(const std::string& password);
+  // Encrypts (with `password`, or the key set) or decrypts every record in
+  // place; the table must be open exclusive and writable. False on failure.
+  bool encryptTable(const std::string& password);
+  bool decryptTable(const std::string& password);
+
+  // ---- triggers (six_more_trigger.cpp installs the hook) ----
+  void setEventHook(std::shared_ptr<TableEventHook> h) { events_ = std::move(h); }
+  const std::shared_ptr<TableEventHook>& eventHook() const { return events_; }
+  // True once after an action that the hook refused (the caller's error for
+  // the failed action is then dropped).
+  bool takeRefused() const;
+
+  // ---- read-only-exclusive lock (six_more_rox.cpp) ----
+  // The file lock plus a mark that other opens can see.
+  bool lockRox();
+  void unlockRox();
+  bool roxLocked() const { return roxLocked_; }
+  bool roxLockedByOther() const;
+
+  // ---- memo file packing (six_more_memopack.cpp) ----
+  // Copies the live memos into a fresh memo file that replaces the old one;
+  // `progress` is told each record number. Exclusive use is the caller's check.
+  bool packMemo(const std::function<bool(uint32_t)>& progress);
+  std::string memoPath() const;
+
  private:
+  struct Quiet;
   bool readRecord(uint32_t n, char* dst);
+  // The part of flush() after the trigger's Update.
+  bool writeCurrent();
+  Value decodeField(int i) const;
+  // Tells the hook about an event; true when the action may go ahead.
+  bool fire(TableEvent e, int field = 0, Value* v = nullptr) const;
+  // A record's file bytes: encrypted when the table is (six_more_crypt.cpp).
+  void cryptRecord(uint32_t n, char* rec) const;
+  std::string fileForm(uint32_t n, const std::string& rec) const;
+  bool writeCryptHeader();
+  // Rewrites every record: decrypted with `from`, encrypted with `to` (either
+  // may be null).
+  bool recryptAll(const RecordCipher* from, const RecordCipher* to);
   bool writeCount();
   // The update date (and the current count) into the header.
   bool touchHeader();
@@ -142,8 +211,17 @@ class DbfTable {
   int lastErrno_ = 0;
   RecordObserver* observer_ = nullptr;
   void aboutToChange() {
-    if (!dirty_ && !phantom_ && observer_) observer_->recordChanging();
+    if (dirty_ || phantom_ || !observer_) return;
+    ++quiet_;   // the orders read the old keys: no field events
+    observer_->recordChanging();
+    --quiet_;
   }
+  bool encrypted_ = false;
+  std::shared_ptr<const RecordCipher> cipher_;
+  std::shared_ptr<TableEventHook> events_;
+  mutable bool refused_ = false;
+  int quiet_ = 0;   // inside a write: field events are not told
+  bool roxLocked_ = false;
   // Read-ahead of whole records for a table no one else writes.
   std::string cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;

@@ -1,8 +1,11 @@
 // The SX_ table functions: lock and open-mode queries of the current work
 // area, record locks that add to the held ones, the table's name and type,
 // memo files, files in and out of memo fields, packed dates, the file-name
-// and expression helpers and the SX* index-key conversions.
+// and expression helpers, the SX* index-key conversions, the driver's
+// version and RDD_INFO.
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 
 #include "rtl/native_helpers.h"
@@ -313,6 +316,43 @@ void fnRollback(Ctx& c) {
   c.ret(Value::logical(a && a->table.discardChanges()));
 }
 
+// SX_VERSION( [nType] ): the driver's version text (1: its build date,
+// 2: its build time, 3: all three).
+void fnVersion(Ctx& c) {
+  static const char kVersion[] = "Lumenkite SIx 3.00";
+  static const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const char* built = __DATE__;   // "Mmm dd yyyy"
+  int month = (int)(std::string_view(kMonths).find(std::string_view(built, 3)) / 3) + 1;
+  int32_t date = julianFromYmd(std::atoi(built + 7), month, std::atoi(built + 4));
+  switch (c.arg(1).asInt()) {
+    case 1: return c.ret(Value::date(date));
+    case 2: return c.ret(str(__TIME__));
+    case 3: return c.ret(str(std::string(kVersion) + " " + rtl::dtosOf(date) + " " + __TIME__));
+    default: return c.ret(str(kVersion));
+  }
+}
+
+// RDD_INFO( [nArea | cDriver] ): { cDriver, .T., cTableExt, cBagExt,
+// cOrderExt, cMemoExt } of the area's driver, of the named one or of the
+// default; an empty array for an unused area or an unknown driver.
+void fnRddInfoArray(Ctx& c) {
+  std::string rdd;
+  if (c.arg(1).isNumber()) {
+    if (WorkArea* a = areaAt((int)c.arg(1).asInt())) rdd = a->rddName;
+  } else if (c.arg(1).isString()) {
+    rdd = upperText(trimmedText(c.arg(1).str()));
+    if (!knownRdd(rdd)) rdd.clear();
+  } else if (c.arg(1).isNil()) {
+    rdd = defaultRdd();
+  }
+  Value out = newArray();
+  if (!rdd.empty()) {
+    auto info = [&](int n) { return callFunction("RDDINFO", {Value::integer(n), Value(), str(rdd)}); };
+    arr(out)->items = {str(rdd), Value::logical(true), info(5), info(7), info(8), info(6)};   // RDDI_ numbers
+  }
+  c.ret(out);
+}
+
 // The name of the compound-index driver; calling it does nothing.
 void fnDriverName(Ctx& c) { c.ret(Value()); }
 
@@ -328,7 +368,8 @@ const FuncDef kSixTableFunctions[] = {
     {"SX_VFGET", fnVfGet},           {"SX_VSIGLEN", fnVSigLen},         {"SXCHAR", fnSxChar},
     {"SXNUM", fnSxNum},              {"SXDATE", fnSxDate},              {"SXLOG", fnSxLog},
     {"SIXCDX", fnDriverName},        {"SX_TURBOAREA", fnTurboArea},
-    {"SX_ROLLBACK", fnRollback},
+    {"SX_ROLLBACK", fnRollback},     {"SX_VERSION", fnVersion},
+    {"RDD_INFO", fnRddInfoArray},
 };
 
 }  // namespace

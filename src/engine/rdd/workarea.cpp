@@ -7,6 +7,7 @@
 
 #include "path_names.h"
 #include "rdd.h"
+#include "six_more_hooks.h"
 
 namespace xb::rdd {
 
@@ -24,6 +25,7 @@ struct AreaTable {
       if (a) {
         WorkArea* w = a.release();
         w->table.setObserver(nullptr);
+        w->table.setEventHook(nullptr);
         w->table.close();
         w->orders.writeDirty();
       }
@@ -153,6 +155,8 @@ void closeArea(int n) {
   if (n == 0) n = current();
   auto& v = areas();
   if (n < 1 || n > (int)v.size() || !v[n - 1]) return;
+  // The table's trigger may refuse (and may itself detach the area).
+  if (!sixBeforeClose(*v[n - 1]) || !v[n - 1]) return;
   // The last record's keys are computed with the area still in place.
   v[n - 1]->table.flush();
   std::unique_ptr<WorkArea> a = std::move(v[n - 1]);
@@ -160,6 +164,7 @@ void closeArea(int n) {
   a->orders.writeDirty();
   a->table.setObserver(nullptr);
   a->table.close();
+  sixAfterClose(*a);
   // Relations into the closed area end with it.
   for (auto& other : v)
     if (other)
@@ -193,7 +198,12 @@ WorkArea* openArea(bool newArea, const std::string& driver, const std::string& f
   netErr() = false;
   if (newArea) current() = lowestFreeArea();
   else closeArea(current());
-  std::string path = tablePath(file, true);
+  if (areaAt(current())) return nullptr;   // its trigger kept the old table open
+  OpenRequest req;
+  req.path = tablePath(file, true);
+  req.shared = shared;
+  req.readOnly = readOnly;
+  const std::string& path = req.path;
   std::string alias = upperText(aliasIn);
   if (alias.empty()) {
     size_t slash = path.find_last_of("/\\");
@@ -202,18 +212,24 @@ WorkArea* openArea(bool newArea, const std::string& driver, const std::string& f
     if (dot != std::string::npos) base.resize(dot);
     alias = upperText(base);
   }
+  auto wa = std::make_unique<WorkArea>();
+  wa->number = current();
+  wa->rddName = driver;
+  // The table's .ini may change the choices; its trigger may refuse.
+  req.alias = alias;
+  bool allowed = sixBeforeOpen(*wa, req);
+  current() = wa->number;   // whatever the trigger selected
+  if (!allowed) return nullptr;
+  alias = req.alias;
   for (auto& a : areas())
     if (a && a->alias == alias) {
       raiseDbCmd(EG_DUPALIAS, EDBCMD_DUPALIAS, alias, "Alias already in use");
       return nullptr;
     }
-  auto wa = std::make_unique<WorkArea>();
-  wa->number = current();
   wa->alias = alias;
-  wa->rddName = driver;
   for (int tries = 0;; ++tries) {
     int osErr = 0;
-    auto st = wa->table.open(path, shared, readOnly, osErr);
+    auto st = wa->table.open(path, req.shared, req.readOnly, osErr);
     if (st == DbfTable::OpenStatus::Ok) break;
     int os = st == DbfTable::OpenStatus::ShareConflict ? 32 : osCodeOf(osErr);
     if (st == DbfTable::OpenStatus::ShareConflict) netErr() = true;
@@ -237,7 +253,10 @@ WorkArea* openArea(bool newArea, const std::string& driver, const std::string& f
   a->table.setObserver(&a->orders);
   openStructuralBag(*a);
   a->goTop();
-  return a;
+  int n = a->number;
+  sixAfterOpen(*a);
+  current() = n;
+  return areaAt(n) == a ? a : nullptr;
 }
 
 // ---- pointer movement ----------------------------------------------------------
@@ -380,6 +399,9 @@ Value raiseCreateError(const std::string& driver, const std::string& path, int e
 
 Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string& operation,
                   const std::string& description, int osCode, bool canDefault) {
+  // An append, pack or zap that the table's trigger refused failed without
+  // an error of its own: the write error its caller raises is dropped.
+  if (genCode == EG_WRITE && a.table.takeRefused()) return Value();
   ErrorSpec e;
   e.genCode = genCode;
   e.subCode = subCode;
@@ -393,7 +415,8 @@ Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string
 
 bool checkWritable(WorkArea& a) {
   if (a.table.atPhantom()) return true;   // nothing is written at EOF
-  if (a.table.readOnly()) {
+  // An encrypted table opened without its key is read as stored, never written.
+  if (a.table.readOnly() || (a.table.encrypted() && !a.table.hasKey())) {
     raiseDriver(a, EG_READONLY, EDBF_READONLY, "", "Write not allowed");
     return false;
   }
@@ -419,6 +442,8 @@ bool putFieldChecked(WorkArea& a, int index, const Value& v) {
       return false;
     case PutStatus::IoError:
       raiseDriver(a, EG_WRITE, EDBF_WRITE, name, "Write error", osCodeOf(a.table.lastOsError()));
+      return false;
+    case PutStatus::Refused:
       return false;
   }
   return false;
@@ -467,8 +492,11 @@ bool fieldPut(int area, std::string_view upperName, const Value& v) {
 void closeAll() {
   auto& v = areas();
   closeDetached();
+  sixClosingAll(true);
   for (size_t i = 0; i < v.size(); ++i) closeArea((int)i + 1);
-  v.clear();
+  sixClosingAll(false);
+  // An area whose trigger is running (it asked for this) closes later.
+  if (std::all_of(v.begin(), v.end(), [](const auto& a) { return !a; })) v.clear();
   current() = 1;
 }
 

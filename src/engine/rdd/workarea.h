@@ -43,7 +43,10 @@ struct WorkArea {
   WorkArea() = default;
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
-  ~WorkArea() { table.setObserver(nullptr); }
+  ~WorkArea() {
+    table.setObserver(nullptr);
+    table.setEventHook(nullptr);
+  }
 
   int number = 0;
   std::string alias;          // upper case
