@@ -85,6 +85,27 @@ TEST(VmClasses, StaticFunctionDoesNotHideAMessageOfTheSameName) {
       "static function Description()\n return 'static'\n");
   EXPECT_EQ(out, "\nd static");
 }
+
+// ERROR HANDLER takes every message the class and its supers lack, assigns
+// included; __GETMESSAGE names the message. Other classes still raise.
+TEST(VmClasses, ErrorHandlerAnswersUnknownMessages) {
+  std::string out = runText(
+      "#include \"hbclass.ch\"\n"
+      "function f()\n local o := Bag(), s := Sub(), e\n"
+      " o:colour := 'red'\n"
+      " ? o:colour, o:size, o:Known(), o:Other( 1, 2 )\n"
+      " s:x := 5\n ? s:x, s:y\n"
+      " begin sequence with {|e| Break( e ) }\n  ? 'abc':foo\n"
+      " recover using e\n  ? e:description, e:operation\n end sequence\n"
+      " return nil\n"
+      "create class Bag\n var hVals init { => }\n method Known()\n error handler OnError( ... )\nendclass\n"
+      "method Known() class Bag\n return __GetMessage()\n"
+      "method OnError( ... ) class Bag\n local cMsg := __GetMessage()\n"
+      " if Left( cMsg, 1 ) == '_'\n  ::hVals[ SubStr( cMsg, 2 ) ] := hb_PValue( 1 )\n  return hb_PValue( 1 )\n endif\n"
+      " return iif( cMsg $ ::hVals, ::hVals[ cMsg ], 'none:' + cMsg + ':' + hb_ntos( PCount() ) )\n"
+      "create class Sub inherit Bag\nendclass\n");
+  EXPECT_EQ(out, "\nred none:SIZE:0 KNOWN none:OTHER:2\n         5 none:Y:0\nNo exported method FOO");
+}
 }  // namespace xb::test
 
 namespace xb::test {

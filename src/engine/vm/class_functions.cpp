@@ -51,6 +51,11 @@ void fClsAddMsg(Ctx& c) {
     case kMsgVirtual:
       classAddVirtual(h, msg);
       break;
+    case kMsgOnError: {
+      Symbol* fs = x.isSymbol() ? x.u.sym : x.isString() ? getSymbol(x.str()) : nullptr;
+      if (fs) classSetOnError(h, fs);
+      break;
+    }
     case kMsgAssignData: case kMsgAccessData:
       classAddDataAccess(h, msg, classSlotIndex(h, (int)x.asInt()), type == kMsgAssignData);
       break;
@@ -110,6 +115,21 @@ void fLkClsMethod(Ctx& c) {
   classAddMethod(h, msg, getSymbol(fn));
 }
 
+// ERROR HANDLER / ON ERROR: the method's function CLASS_METHOD handles the
+// messages the class does not know.
+void fLkClsOnError(Ctx& c) {
+  uint16_t h = handleArg(c, 1);
+  std::string msg = upperName(c.arg(2).str());
+  if (className(h).empty() || msg.empty()) return;
+  classSetOnError(h, getSymbol(className(h) + "_" + msg));
+}
+
+// __GETMESSAGE(): the message that started the running method.
+void fGetMessage(Ctx& c) {
+  Frame* f = frameAtLevel(1);
+  c.ret(Value::string(f && f->msg ? f->msg->name : std::string()));
+}
+
 // __LkClsVar( hClass, aNames, xInit, lClassVar )
 void fLkClsVar(Ctx& c) {
   uint16_t h = handleArg(c, 1);
@@ -149,6 +169,8 @@ const FuncDef kClassFns[] = {
     {"__CLSGETHANDLEFROMNAME", fClsGetHandle},
     {"__OBJGETCLSNAME", fObjGetClsName},
     {"__LKCLSMETHOD", fLkClsMethod},
+    {"__LKCLSONERROR", fLkClsOnError},
+    {"__GETMESSAGE", fGetMessage},
     {"__LKCLSVAR", fLkClsVar},
     {"__LKCLSHANDLE", fLkSuper},
 };

@@ -39,6 +39,7 @@ struct ClassRec {
   bool locked = false;         // __CLSLOCK: no further changes
   uint64_t owner = 0;          // serial of the module that made it (scripts)
   std::vector<Symbol*> friends;
+  Symbol* onError = nullptr;   // error handler method function
 };
 
 // Classes that answer messages sent to values of each scalar type
@@ -285,6 +286,25 @@ void classAddVirtual(uint16_t h, std::string_view msg) {
   addMethod(h, msg, std::move(m));
 }
 
+void classSetOnError(uint16_t h, Symbol* fn) {
+  if (ClassRec* c = rec(h)) {
+    c->onError = fn;
+    classesChanged();
+  }
+}
+
+// The error handler of a class or the nearest super that has one.
+static Symbol* findOnError(uint16_t h) {
+  std::vector<uint16_t> todo{h};
+  for (size_t i = 0; i < todo.size() && i < 64; ++i) {
+    ClassRec* c = rec(todo[i]);
+    if (!c) continue;
+    if (c->onError) return c->onError;
+    for (uint16_t s : c->supers) todo.push_back(s);
+  }
+  return nullptr;
+}
+
 void classAddDataAccess(uint16_t h, std::string_view msg, int slot, bool assign) {
   if (slot < 1 || slot > 65535) return;
   MethodRec m;
@@ -372,6 +392,21 @@ std::vector<std::string> classMessageNames(uint16_t h) {
   return out;
 }
 
+// Calls a method's function with Self; its frame names `msg`.
+static void callMethodFunction(Symbol* fs, Symbol* msg, Value* recv, int argc) {
+  Value self = *recv;
+  if (fs->func) {
+    callFunctionAt(static_cast<Function*>(fs->func), fs, recv + 1, argc, &self, msg);
+  } else if (fs->native || fs->closure) {
+    callNativeAt(fs, fs->native, fs->closure, recv + 1, argc, &self, msg);
+  } else {
+    setResult(recv, rtError(EG_NOFUNC, 1001, fs->name.c_str(), Value(), true));
+    return;
+  }
+  recv[0] = std::move(recv[1]);
+  vm().sp = recv + 1;
+}
+
 static bool dispatchMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
   VmState& s = vm();
   if (auto* so = nativeOf<SuperObj>(*recv)) {
@@ -394,6 +429,10 @@ static bool dispatchMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
     }
     if (msg->name == "CLASSH") {
       setResult(recv, Value::integer(h));
+      return true;
+    }
+    if (Symbol* handler = recv->isObject() ? findOnError(h) : nullptr) {
+      callMethodFunction(handler, msg, recv, argc);
       return true;
     }
     return false;
@@ -443,22 +482,10 @@ static bool dispatchMessage(uint16_t h, Symbol* msg, Value* recv, int argc) {
       callBlockAt(b, recv, argc + 1, recv);
       return true;
     }
-    case kMsgMethod: {
-      Symbol* fs = m.fnSym;
-      if (!fs) return false;
-      Value self = *recv;
-      if (fs->func) {
-        callFunctionAt(static_cast<Function*>(fs->func), fs, recv + 1, argc, &self, msg);
-      } else if (fs->native || fs->closure) {
-        callNativeAt(fs, fs->native, fs->closure, recv + 1, argc, &self, msg);
-      } else {
-        setResult(recv, rtError(EG_NOFUNC, 1001, fs->name.c_str(), Value(), true));
-        return true;
-      }
-      recv[0] = std::move(recv[1]);
-      s.sp = recv + 1;
+    case kMsgMethod:
+      if (!m.fnSym) return false;
+      callMethodFunction(m.fnSym, msg, recv, argc);
       return true;
-    }
     case kMsgNative: {
       Value self = *recv;
       callNativeAt(msg, m.native, nullptr, recv + 1, argc, &self, msg);

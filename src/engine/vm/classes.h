@@ -65,6 +65,10 @@ Value objectNew(uint16_t classH);
 // that does nothing, one half of a data pair, class-wide data.
 void classAddMethod(uint16_t classH, std::string_view msg, Symbol* fn);
 void classAddVirtual(uint16_t classH, std::string_view msg);
+// The class's error handler: a method function called, with the message
+// frame naming the unknown message, for every message the class and its
+// supers do not answer (ERROR HANDLER / ON ERROR in hbclass.ch).
+void classSetOnError(uint16_t classH, Symbol* fn);
 void classAddDataAccess(uint16_t classH, std::string_view msg, int slot, bool assign);
 void classAddClassData(uint16_t classH, std::string_view msg, Value init = Value());
 // __CLSNEW: a script's class of an existing name reuses that record.

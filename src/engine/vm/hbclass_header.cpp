@@ -40,6 +40,10 @@ const char* const kHbClassCh = R"(#ifndef LK_HBCLASS_CH
    __LkClsMethod( s_hClass, <"m"> )
 #xcommand METHOD <m>( [<p,...>] ) [AS <type>] [<sc: CONSTRUCTOR, SETGET, EXPORTED, EXPORT, VISIBLE, PROTECTED, HIDDEN, PUBLISHED>] => ;
    __LkClsMethod( s_hClass, <"m"> )
+#xcommand ERROR HANDLER <m> => __LkClsMethod( s_hClass, <"m"> ) ; __LkClsOnError( s_hClass, <"m"> )
+#xcommand ERROR HANDLER <m>( [<p,...>] ) => __LkClsMethod( s_hClass, <"m"> ) ; __LkClsOnError( s_hClass, <"m"> )
+#xcommand ON ERROR <m> => __LkClsMethod( s_hClass, <"m"> ) ; __LkClsOnError( s_hClass, <"m"> )
+#xcommand ON ERROR <m>( [<p,...>] ) => __LkClsMethod( s_hClass, <"m"> ) ; __LkClsOnError( s_hClass, <"m"> )
 #xcommand METHOD <m> <v: VIRTUAL, DEFERRED> => __ClsAddMsg( s_hClass, <"m">, NIL, 4 )
 #xcommand METHOD <m>( [<p,...>] ) <v: VIRTUAL, DEFERRED> => __ClsAddMsg( s_hClass, <"m">, NIL, 4 )
 #xcommand METHOD <m> [AS <type>] INLINE <code,...> => ;
