@@ -6,6 +6,7 @@
 // error and never a C++ stack overflow. Every slot at or above the stack
 // pointer is nil; popping resets the slot.
 #include <cstring>
+#include <ctime>
 
 #include "hash.h"
 #include "ops.h"
@@ -513,7 +514,66 @@ static int varCount(VmState& s, Value* floor, int fixed) {
     if (s.request) goto unwind; \
   } while (0)
 
+// Opcode profiling (__SETPROFILER with __OPGETPRF): a second instantiation
+// of the dispatch loop counts and times each instruction. Which loop runs is
+// chosen when a frame starts, so the plain loop pays nothing while it is off.
+// The counts and their reports live in intro_profiler.cpp.
+bool g_opProfiling = false;
+extern uint64_t g_opCounts[];
+extern uint64_t g_opTicks[];
+extern int g_opLast;
+extern uint64_t g_opLastTick;
+namespace {
+// The time stamp counter where there is one (a clock read per instruction
+// would cost more than most instructions); converted to time when read.
+inline uint64_t nowTick() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_ia32_rdtsc();
+#else
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+#endif
+}
+// Time runs against the instruction that was executing until now.
+inline void profileOp(uint8_t op) {
+  uint64_t t = nowTick();
+  if (g_opLast >= 0) g_opTicks[g_opLast] += t - g_opLastTick;
+  int k = op < (uint8_t)Op::Count_ ? op : (int)Op::Count_;
+  ++g_opCounts[k];
+  g_opLast = k;
+  g_opLastTick = t;
+}
+}  // namespace
+uint64_t opNowTick() { return nowTick(); }
+
+// Counting starts in the frames entered after profiling was switched on (a
+// check in the plain loop would cost every call). When a function that the
+// counting loop called switched it off, the loop returns with g_loopAgain
+// set and the plain loop resumes the frame where it stopped.
+static uint32_t g_resumeAt = 0;
+static Value* g_resumeFloor = nullptr;
+static bool g_loopAgain = false;
+
+template <bool kProfile, bool kResume = false>
+static Value executeLoop(Frame& f);
+
+[[gnu::noinline]] static Value executeCounted(Frame& f) {
+  Value v = executeLoop<true>(f);
+  while (g_loopAgain) {
+    g_loopAgain = false;
+    v = executeLoop<false, true>(f);
+  }
+  return v;
+}
+
 static Value execute(Frame& f) {
+  if (g_opProfiling) [[unlikely]] return executeCounted(f);
+  return executeLoop<false>(f);
+}
+
+template <bool kProfile, bool kResume>
+static Value executeLoop(Frame& f) {
   VmState& s = vm();
   Function* fn = f.fn;
   Module* mod = fn->mod;
@@ -527,7 +587,11 @@ static Value execute(Frame& f) {
   // against this limit at their backward jumps.
   Value* stackLimit = s.sp + 64;
   Value* floor = s.sp;   // this frame's own values start here
-  if (stackLimit + fn->codeLen + 2 * f.argc >= s.stackEnd) {
+  if constexpr (kResume) {
+    floor = g_resumeFloor;
+    stackLimit = floor + 64;
+    pc = code + g_resumeAt;
+  } else if (stackLimit + fn->codeLen + 2 * f.argc >= s.stackEnd) {
     overflowError(s.sp, nullptr, fn->name);
     return Value();
   }
@@ -535,6 +599,7 @@ static Value execute(Frame& f) {
 
   for (;;) {
   dispatch:
+    if constexpr (kProfile) profileOp(*pc);
     switch ((Op)*pc++) {
       case Op::NOP: break;
       case Op::POP: *--s.sp = Value(); break;
@@ -977,6 +1042,14 @@ static Value execute(Frame& f) {
         else callSymbolAt(mod->syms[si], args, argc);
         if (!writeBacks().empty()) flushWriteBacks(&f);
         CHECK();
+        if constexpr (kProfile) {
+          if (!g_opProfiling) [[unlikely]] {
+            g_resumeAt = (uint32_t)(pc - code);
+            g_resumeFloor = floor;
+            g_loopAgain = true;
+            return Value();
+          }
+        }
         break;
       }
       case Op::CALLSTACK: {

@@ -331,6 +331,18 @@ void fDbgVarSSet(Ctx& c) {
 // The language has no global variables: the list is empty.
 void fDbgVarGList(Ctx& c) { c.ret(newArray(0)); }
 
+// __VMNOINTERNALS(): from then on the debugger's view of locals, statics and
+// the VM stack is closed: lists are empty, counts 0, reads nil, writes ignored.
+bool g_internalsEnabled = true;
+void fVmNoInternals(Ctx&) { g_internalsEnabled = false; }
+enum Closed { kClosedList, kClosedCount, kClosedNil };
+template <NativeFn F, Closed K>
+void guarded(Ctx& c) {
+  if (g_internalsEnabled) return F(c);
+  if (K == kClosedList) c.ret(newArray(0));
+  else if (K == kClosedCount) c.ret(Value::integer(0));
+}
+
 // __DBGOTOP(), __DBGOBOTTOM(), __DBGOTO( nRecord ): the old names of the
 // positioning commands of the current work area.
 void fDbGoTop(Ctx&) { callFunction("DBGOTOP"); }
@@ -376,19 +388,20 @@ const FuncDef kControlFns[] = {
     {"ALTD", fNothing},
     {"__DBGINVOKEDEBUG", fDbgInvokeDebug},
     {"__DBGPROCLEVEL", fDbgProcLevel},
-    {"__DBGVMLOCALLIST", fDbgLocalList},
-    {"__DBGVMPARLLIST", fDbgParList},
-    {"__DBGVMVARLGET", fDbgVarLGet},
-    {"__DBGVMVARLSET", fDbgVarLSet},
-    {"__DBGVMSTKGCOUNT", fDbgStkGCount},
-    {"__DBGVMSTKGLIST", fDbgStkGList},
-    {"__DBGVMSTKLCOUNT", fDbgStkLCount},
-    {"__DBGVMSTKLLIST", fDbgStkLList},
-    {"__DBGVMVARSLEN", fDbgVarSLen},
-    {"__DBGVMVARSLIST", fDbgVarSList},
-    {"__DBGVMVARSGET", fDbgVarSGet},
-    {"__DBGVMVARSSET", fDbgVarSSet},
+    {"__DBGVMLOCALLIST", guarded<fDbgLocalList, kClosedList>},
+    {"__DBGVMPARLLIST", guarded<fDbgParList, kClosedList>},
+    {"__DBGVMVARLGET", guarded<fDbgVarLGet, kClosedNil>},
+    {"__DBGVMVARLSET", guarded<fDbgVarLSet, kClosedNil>},
+    {"__DBGVMSTKGCOUNT", guarded<fDbgStkGCount, kClosedCount>},
+    {"__DBGVMSTKGLIST", guarded<fDbgStkGList, kClosedList>},
+    {"__DBGVMSTKLCOUNT", guarded<fDbgStkLCount, kClosedCount>},
+    {"__DBGVMSTKLLIST", guarded<fDbgStkLList, kClosedList>},
+    {"__DBGVMVARSLEN", guarded<fDbgVarSLen, kClosedCount>},
+    {"__DBGVMVARSLIST", guarded<fDbgVarSList, kClosedList>},
+    {"__DBGVMVARSGET", guarded<fDbgVarSGet, kClosedNil>},
+    {"__DBGVMVARSSET", guarded<fDbgVarSSet, kClosedNil>},
     {"__DBGVMVARGLIST", fDbgVarGList},
+    {"__VMNOINTERNALS", fVmNoInternals},
     {"__DBGOTOP", fDbGoTop},
     {"__DBGOBOTTOM", fDbGoBottom},
     {"__DBGOTO", fDbGoTo},

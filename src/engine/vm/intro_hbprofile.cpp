@@ -3,7 +3,9 @@
 // (HBProfileFunction) and per message of a class (HBProfileMethod), each with
 // its name, calls and ticks (microseconds). The report classes write one line
 // per entity: HBProfileReportToString gives the text, ...ToArray the rows,
-// ...ToFile writes the text to a file.
+// ...ToFile writes the text to a file, ...ToTBrowse a TBrowse over the rows.
+// HBProfileLowLevel gathers the VM's instructions too (HBProfileOpcode, one
+// per instruction that ran, from __OPGETPRF).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -18,8 +20,8 @@ void profileClear();
 
 namespace {
 
-uint16_t g_entity = 0, g_function = 0, g_method = 0, g_profile = 0;
-uint16_t g_report = 0, g_toString = 0, g_toArray = 0, g_toFile = 0;
+uint16_t g_entity = 0, g_function = 0, g_method = 0, g_opcode = 0, g_profile = 0, g_lowLevel = 0;
+uint16_t g_report = 0, g_toString = 0, g_toArray = 0, g_toFile = 0, g_toBrowse = 0;
 
 // Entity slots: name, calls, ticks. Profile slots: entities, profiler state.
 enum { kName = 1, kCalls, kTicks };
@@ -57,6 +59,7 @@ void enMeanSeconds(Ctx& c) {
 void enDescribeEntity(Ctx& c) { c.ret(Value::string("Entity")); }
 void enDescribeFunction(Ctx& c) { c.ret(Value::string("Function")); }
 void enDescribeMethod(Ctx& c) { c.ret(Value::string("Method")); }
+void enDescribeOpcode(Ctx& c) { c.ret(Value::string("Opcode")); }
 
 Value newEntity(uint16_t cls, const std::string& name, uint64_t n, uint64_t t) {
   Value e = objectNew(cls);
@@ -93,6 +96,24 @@ void prGather(Ctx& c) {
   for (auto& [n, m, k, t] : rows) arr(list)->items.push_back(newEntity(m ? g_method : g_function, n, k, t));
   slotOf(c.self(), kEntities) = list;
   callFunction("__SETPROFILER", &was, 1);
+  c.ret(c.self());
+}
+
+// HBProfileLowLevel:Gather(): functions and methods, then every instruction
+// that ran, named after it.
+void llGather(Ctx& c) {
+  prGather(c);
+  Value list = entities(c);
+  int64_t n = callFunction("__OPCOUNT").asInt();
+  for (int64_t op = 0; op < n; ++op) {
+    Value code = Value::integer(op);
+    Value info = callFunction("__OPGETPRF", &code, 1);
+    ArrObj* a = arr(info);
+    if (!a || a->items.size() < 2 || a->items[0].asInt() == 0) continue;
+    std::string name = std::string("OPCODE( ") + opName((Op)op) + " )";
+    arr(list)->items.push_back(
+        newEntity(g_opcode, name, (uint64_t)a->items[0].asInt(), (uint64_t)a->items[1].asInt()));
+  }
   c.ret(c.self());
 }
 
@@ -155,7 +176,10 @@ std::string fixed(double d, int dec) {
   return buf;
 }
 
-std::string kindOf(const Value& e) { return classOf(e) == g_method ? "Method" : "Function"; }
+std::string kindOf(const Value& e) {
+  uint16_t h = classOf(e);
+  return h == g_method ? "Method" : h == g_opcode ? "Opcode" : "Function";
+}
 
 std::string header() {
   return padR("Name", 35) + " " + padR("Type", 8) + " " + padL("Calls", 10) + " " + padL("Ticks", 12) + " " +
@@ -234,6 +258,79 @@ void rpToFile(Ctx& c) {
   c.ret(Value::logical(written));
 }
 
+// ToTBrowse: GENERATE( bFilter, nTop, nLeft, nBottom, nRight ) gives a
+// TBrowse whose rows are the selected entities, with the columns of the text
+// report; CURRENTENTITY() is the entity of the browse's current row.
+struct BrowseRows : NativeObj {
+  std::vector<Value> rows;
+  int64_t pos = 1;
+  const char* typeName() const override { return "profile rows"; }
+};
+enum { kBrowseRows = 2 };
+
+BrowseRows* rowsOf(const Value& report) { return nativeOf<BrowseRows>(slotOf(report, kBrowseRows)); }
+
+Value rowCell(BrowseRows* r, int col) {
+  if (r->rows.empty()) return Value();
+  const Value& e = r->rows[(size_t)std::clamp<int64_t>(r->pos, 1, (int64_t)r->rows.size()) - 1];
+  double n = calls(e), t = ticks(e);
+  switch (col) {
+    case 0: return slotOf(e, kName);
+    case 1: return Value::string(kindOf(e));
+    case 2: return Value::integer((int64_t)n);
+    case 3: return Value::integer((int64_t)t);
+    case 4: return dbl(t / 1e6);
+    default: return dbl(n > 0 ? t / n : 0);
+  }
+}
+
+void rpToBrowse(Ctx& c) {
+  auto* rows = new BrowseRows();
+  Value keep = pointerValue(rows);
+  if (!selected(c, 1, rows->rows)) return;
+  slotOf(c.self(), kBrowseRows) = keep;
+  Value pos[4];
+  for (int i = 0; i < 4; ++i) pos[i] = c.arg(i + 2);
+  Value b = callFunction("TBROWSENEW", pos, 4);
+  if (requestPending() || !b.isObject()) return;
+  Value top = newNativeBlock([keep](Ctx&) { nativeOf<BrowseRows>(keep)->pos = 1; }, "HBPROFILEREPORTTOTBROWSE");
+  Value bottom = newNativeBlock(
+      [keep](Ctx&) {
+        BrowseRows* r = nativeOf<BrowseRows>(keep);
+        r->pos = std::max<int64_t>(1, (int64_t)r->rows.size());
+      },
+      "HBPROFILEREPORTTOTBROWSE");
+  Value skip = newNativeBlock(
+      [keep](Ctx& k) {
+        BrowseRows* r = nativeOf<BrowseRows>(keep);
+        int64_t want = k.arg(1).isNumber() ? k.arg(1).asInt() : 0;
+        int64_t last = std::max<int64_t>(1, (int64_t)r->rows.size());
+        int64_t to = std::clamp<int64_t>(r->pos + want, 1, last);
+        k.ret(Value::integer(to - r->pos));
+        r->pos = to;
+      },
+      "HBPROFILEREPORTTOTBROWSE");
+  sendMessage(b, "_GOTOPBLOCK", {top});
+  sendMessage(b, "_GOBOTTOMBLOCK", {bottom});
+  sendMessage(b, "_SKIPBLOCK", {skip});
+  const char* heads[] = {"Name", "Type", "Calls", "Ticks", "Seconds", "Mean"};
+  for (int col = 0; col < 6; ++col) {
+    Value block = newNativeBlock([keep, col](Ctx& k) { k.ret(rowCell(nativeOf<BrowseRows>(keep), col)); },
+                                 "HBPROFILEREPORTTOTBROWSE");
+    Value args[2] = {Value::string(heads[col]), block};
+    Value column = callFunction("TBCOLUMNNEW", args, 2);
+    if (requestPending()) return;
+    sendMessage(b, "ADDCOLUMN", {column});
+    if (requestPending()) return;
+  }
+  c.ret(b);
+}
+
+void rpCurrentEntity(Ctx& c) {
+  BrowseRows* r = rowsOf(c.self());
+  if (r && r->pos >= 1 && r->pos <= (int64_t)r->rows.size()) c.ret(r->rows[(size_t)r->pos - 1]);
+}
+
 uint16_t makeClass(const char* name, uint16_t super, int datas,
                    std::initializer_list<std::pair<const char*, NativeFn>> methods,
                    std::initializer_list<const char*> dataNames = {}) {
@@ -250,21 +347,25 @@ uint16_t makeClass(const char* name, uint16_t super, int datas,
 void build() {
   if (g_entity) return;
   g_entity = makeClass("HBPROFILEENTITY", classRoot(), 3,
-                       {{"INIT", enInit}, {"NSECONDS", enSeconds}, {"NMEANTICKS", enMeanTicks},
+                       {{"NEW", enInit}, {"INIT", enInit}, {"NSECONDS", enSeconds}, {"NMEANTICKS", enMeanTicks},
                         {"NMEANSECONDS", enMeanSeconds}, {"DESCRIBE", enDescribeEntity}},
                        {"CNAME", "NCALLS", "NTICKS"});
   g_function = makeClass("HBPROFILEFUNCTION", g_entity, 0, {{"DESCRIBE", enDescribeFunction}});
   g_method = makeClass("HBPROFILEMETHOD", g_entity, 0, {{"DESCRIBE", enDescribeMethod}});
+  g_opcode = makeClass("HBPROFILEOPCODE", g_entity, 0, {{"DESCRIBE", enDescribeOpcode}});
   g_profile = makeClass("HBPROFILE", classRoot(), 2,
                         {{"NEW", prNew}, {"INIT", prNew}, {"GATHER", prGather}, {"FOREACH", prForEach},
                          {"SORT", prSort}, {"NAMESORT", prNameSort}, {"CALLSORT", prCallSort},
                          {"TIMESORT", prTimeSort}, {"TOTALCALLS", prTotalCalls}, {"TOTALTICKS", prTotalTicks},
                          {"TOTALSECONDS", prTotalSeconds}, {"RESET", prReset}},
                         {"APROFILE", "LSTARTSTATE"});
+  g_lowLevel = makeClass("HBPROFILELOWLEVEL", g_profile, 0, {{"GATHER", llGather}});
   g_report = makeClass("HBPROFILEREPORT", classRoot(), 1, {{"NEW", rpNew}, {"INIT", rpNew}}, {"OPROFILE"});
   g_toString = makeClass("HBPROFILEREPORTTOSTRING", g_report, 0, {{"GENERATE", rpToString}});
   g_toArray = makeClass("HBPROFILEREPORTTOARRAY", g_report, 0, {{"GENERATE", rpToArray}});
   g_toFile = makeClass("HBPROFILEREPORTTOFILE", g_report, 0, {{"GENERATE", rpToFile}});
+  g_toBrowse = makeClass("HBPROFILEREPORTTOTBROWSE", g_report, 0,
+                         {{"GENERATE", rpToBrowse}, {"CURRENTENTITY", rpCurrentEntity}}, {"OROWS"});
 }
 
 template <uint16_t* H>
@@ -277,6 +378,9 @@ const FuncDef kFns[] = {
     {"HBPROFILEENTITY", classFn<&g_entity>},
     {"HBPROFILEFUNCTION", classFn<&g_function>},
     {"HBPROFILEMETHOD", classFn<&g_method>},
+    {"HBPROFILEOPCODE", classFn<&g_opcode>},
+    {"HBPROFILELOWLEVEL", classFn<&g_lowLevel>},
+    {"HBPROFILEREPORTTOTBROWSE", classFn<&g_toBrowse>},
     {"HBPROFILE", classFn<&g_profile>},
     {"HBPROFILEREPORT", classFn<&g_report>},
     {"HBPROFILEREPORTTOSTRING", classFn<&g_toString>},

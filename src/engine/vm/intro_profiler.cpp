@@ -3,10 +3,13 @@
 // symbol with the time spent inside it (callees included), which
 // __DYNSGETPRF reports. __TRACEPRGCALLS( .T. ) writes one trace line per call
 // of a script function. Both work through the VM's frame hook, so nothing is
-// paid while they are off.
+// paid while they are off. Script frames entered while profiling run in the
+// interpreter's counting loop (until profiling is switched off), which
+// __OPGETPRF reports per instruction.
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "intro.h"
@@ -15,6 +18,50 @@
 namespace xb {
 
 void (*g_frameHook)(const Frame& f, bool entering) = nullptr;
+
+// Instruction counts and times of the profiling dispatch loop (interp.cpp),
+// in ticks of its clock (opNowTick: the time stamp counter, or nanoseconds
+// where there is none).
+extern bool g_opProfiling;
+uint64_t opNowTick();
+uint64_t g_opCounts[(int)Op::Count_ + 1];
+uint64_t g_opTicks[(int)Op::Count_ + 1];
+int g_opLast = -1;
+uint64_t g_opLastTick = 0;
+
+namespace {
+uint64_t g_calTick = 0, g_calNanos = 0;   // a reference point for converting ticks
+uint64_t monoNanos() {
+  return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void opProfileClear() {
+  std::memset(g_opCounts, 0, sizeof g_opCounts);
+  std::memset(g_opTicks, 0, sizeof g_opTicks);
+  g_opLast = -1;
+}
+// Profiling switched on again: the time while it was off belongs to no
+// instruction.
+void opProfileRestart() {
+  g_opLast = -1;
+  if (!g_calTick) {
+    g_calTick = opNowTick();
+    g_calNanos = monoNanos();
+  }
+}
+// Microseconds of a count of ticks, by the rate measured since profiling was
+// first switched on.
+uint64_t opTicksToMicros(uint64_t ticks) {
+#if defined(__x86_64__) || defined(__i386__)
+  uint64_t dt = opNowTick() - g_calTick, dn = monoNanos() - g_calNanos;
+  if (!g_calTick || dt == 0) return 0;
+  return (uint64_t)((long double)ticks * (long double)dn / (long double)dt / 1000.0L);
+#else
+  return ticks / 1000;
+#endif
+}
 
 // Trace output (intro_trace.cpp).
 void traceWrite(int level, const std::string& text);
@@ -86,6 +133,8 @@ void hook(const Frame& f, bool entering) {
 void updateHook() {
   g_frameHook = (g_profiling || g_tracing) ? hook : nullptr;
   g_messageProfile = g_profiling ? messageHook : nullptr;
+  if (g_profiling && !g_opProfiling) opProfileRestart();
+  g_opProfiling = g_profiling;
   if (!g_profiling) openFrames().clear();
 }
 
@@ -126,7 +175,19 @@ void fGetMsgPrf(Ctx& c) {
 // __OPCOUNT(): how many instructions the VM has.
 void fOpCount(Ctx& c) { c.ret(Value::integer((int64_t)Op::Count_)); }
 
+// __OPGETPRF( nOpcode ): { nTimes, nMicroseconds } of a 0-based instruction
+// code; zeros for a code the VM does not have.
+void fOpGetPrf(Ctx& c) {
+  int64_t op = c.arg(1).isNumber() ? c.arg(1).asInt() : 0;
+  bool known = op >= 0 && op < (int64_t)Op::Count_;
+  Value a = newArray(2);
+  arr(a)->items[0] = Value::integer(known ? (int64_t)g_opCounts[op] : 0);
+  arr(a)->items[1] = Value::integer(known ? (int64_t)opTicksToMicros(g_opTicks[op]) : 0);
+  c.ret(std::move(a));
+}
+
 const FuncDef kProfilerFns[] = {
+    {"__OPGETPRF", fOpGetPrf},
     {"__SETPROFILER", fSetProfiler},
     {"__TRACEPRGCALLS", fTracePrgCalls},
     {"__OPCOUNT", fOpCount},
@@ -147,6 +208,7 @@ void profileForEach(const std::function<void(const std::string&, bool, uint64_t,
 void profileClear() {
   counts().clear();
   msgCounts().clear();
+  opProfileClear();
 }
 
 bool profileOf(const Symbol* s, uint64_t& calls, uint64_t& micros) {
