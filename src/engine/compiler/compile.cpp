@@ -155,7 +155,7 @@ CompileOptions parseCompileArgs(const std::vector<std::string>& args) {
   return o;
 }
 
-std::optional<std::string> compileMacro(std::string_view expr, bool assignable, std::string& error) {
+std::optional<std::string> compileMacro(std::string_view expr, bool assignable, std::string& error, bool shortcuts) {
   std::vector<pp::Token> toks;
   pp::LexState st;
   st.stmtStart = false;
@@ -166,6 +166,7 @@ std::optional<std::string> compileMacro(std::string_view expr, bool assignable, 
   }
   std::vector<std::string> files{"(macro)"}, messages;
   comp::Compiler c(toks, files, "(macro)", messages);
+  c.shortcuts = shortcuts;
   return c.compileMacro(assignable, error);
 }
 

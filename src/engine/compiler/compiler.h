@@ -33,5 +33,7 @@ namespace xb {
 // Compiles the text of a macro (&) or of TYPE()/hb_macroBlock into a module
 // image holding one function that evaluates the expression (or, with
 // `assignable`, also accepts a value to assign). Nothing on a syntax error.
-std::optional<std::string> compileMacro(std::string_view expr, bool assignable, std::string& error);
+// Without `shortcuts` (HB_SETMACRO), .AND. and .OR. evaluate both sides.
+std::optional<std::string> compileMacro(std::string_view expr, bool assignable, std::string& error,
+                                        bool shortcuts = true);
 }  // namespace xb

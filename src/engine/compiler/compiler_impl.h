@@ -89,6 +89,7 @@ class Compiler {
   std::optional<std::string> compileMacro(bool assignable, std::string& err);
 
   int errorCount() const { return errors_; }
+  bool shortcuts = true;   // .AND./.OR. skip their right side when they can
 
  private:
   // ---- tokens ----

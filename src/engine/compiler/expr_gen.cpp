@@ -650,6 +650,12 @@ void Compiler::genExpr(const Expr& e) {
       emit(binaryOp(e.op));
       return;
     case EK::And: case EK::Or: {
+      if (!shortcuts) {
+        genExpr(*e.kids[0]);
+        genExpr(*e.kids[1]);
+        emit(e.kind == EK::And ? Op::AND : Op::OR);
+        return;
+      }
       genExpr(*e.kids[0]);
       emit(Op::DUP);
       size_t j = emitJump(e.kind == EK::And ? Op::JUMPFALSE : Op::JUMPTRUE);

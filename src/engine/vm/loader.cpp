@@ -408,13 +408,14 @@ void moduleUnload(Module* m) { unloadModule(m); }
 
 Function* macroFunction(const std::string& text, bool assignable, std::string& err, Module** out) {
   auto& cache = macroCache();
-  std::string key = (assignable ? "=" : "") + text;
+  bool shortcuts = (macroSwitches() & 8) != 0;
+  std::string key = std::string(assignable ? "=" : "") + (shortcuts ? "" : "!") + text;
   auto it = cache.byText.find(key);
   if (it != cache.byText.end()) {
     *out = it->second;
     return &it->second->funcs[0];
   }
-  auto img = compileMacro(text, assignable, err);
+  auto img = compileMacro(text, assignable, err, shortcuts);
   if (!img) return nullptr;
   Module* m = loadImage(*img, true, &err);
   if (!m || m->funcs.empty()) {

@@ -205,6 +205,9 @@ void reportUnhandledError(const Value& err);
 // profiler's hook (intro_profiler.cpp).
 extern void (*g_frameHook)(const Frame& f, bool entering);
 
+// HB_SETMACRO's switches (intro_rest_vm.cpp): 8 = shortcut .AND./.OR.
+int macroSwitches();
+
 // The current frame's self (QSELF).
 Value currentSelf(int level);
 // The frame of a call-stack level (0 = running), skipping macro frames.
