@@ -10,6 +10,7 @@
 // the meta-object system by name.
 #pragma once
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
@@ -228,6 +229,9 @@ void keepWith(QObject* keeper, QObject* o);
 
 // Makes sure a QApplication exists before a widget is made.
 void ensureApp();
+// The application object the binding makes (its event delivery takes the
+// engine back during nested loops, modal_loop.cpp).
+QApplication* newApplication(int& argc, char** argv);
 
 // Constructor functions of the common forms: T( [oParent] ).
 template <class T>

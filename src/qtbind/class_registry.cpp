@@ -149,14 +149,14 @@ void ensureApp() {
   static int argc = 1;
   static char name[] = "lumenkite";
   static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  newApplication(argc, argv);
 }
 
 void install(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
     if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("QT_QPA_PLATFORM"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QApplication(argc, argv);
+    newApplication(argc, argv);
   }
   buildClasses();
 }

@@ -185,7 +185,14 @@ void staticBox(Ctx& c) {
   NEED("?QWidget,S,S,?N,?N")
   QMessageBox::StandardButtons b = has(c, 4) ? QMessageBox::StandardButtons(I(c, 4)) : QMessageBox::Ok;
   auto def = has(c, 5) ? QMessageBox::StandardButton(I(c, 5)) : QMessageBox::NoButton;
-  retI(c, (int)F(O<QWidget>(c, 1), S(c, 2), S(c, 3), b, def));
+  QWidget* parent = O<QWidget>(c, 1);
+  QString title = S(c, 2), text = S(c, 3);
+  QMessageBox::StandardButton r;
+  {
+    ModalRelease free;
+    r = F(parent, title, text, b, def);
+  }
+  retI(c, (int)r);
 }
 
 const MethodDef kMessageBoxMethods[] = {
@@ -214,7 +221,13 @@ const MethodDef kMessageBoxMethods[] = {
     {"QUESTION", staticBox<QMessageBox::question>},
     {"WARNING", staticBox<QMessageBox::warning>},
     {"CRITICAL", staticBox<QMessageBox::critical>},
-    {"ABOUT", [](Ctx& c) { NEED("?QWidget,S,S") QMessageBox::about(O<QWidget>(c, 1), S(c, 2), S(c, 3)); }},
+    {"ABOUT", [](Ctx& c) {
+       NEED("?QWidget,S,S")
+       QWidget* parent = O<QWidget>(c, 1);
+       QString title = S(c, 2), text = S(c, 3);
+       ModalRelease free;
+       QMessageBox::about(parent, title, text);
+     }},
 };
 
 void newFileDialog(Ctx& c) {
@@ -230,22 +243,50 @@ void newFileDialog(Ctx& c) {
 
 QString optS(Ctx& c, int i) { return has(c, i) ? S(c, i) : QString(); }
 
+// The arguments of the static pickers, read before the picker's loop runs.
+struct FileDialogArgs {
+  QWidget* parent;
+  QString caption, dir, filter;
+  explicit FileDialogArgs(Ctx& c)
+      : parent(O<QWidget>(c, 1)), caption(optS(c, 2)), dir(optS(c, 3)), filter(optS(c, 4)) {}
+};
+
 const MethodDef kFileDialogMethods[] = {
     {"GETOPENFILENAME", [](Ctx& c) {
        NEED("?QWidget,S,S,S")
-       retS(c, QFileDialog::getOpenFileName(O<QWidget>(c, 1), optS(c, 2), optS(c, 3), optS(c, 4)));
+       FileDialogArgs a(c);
+       auto r = [&] {
+         ModalRelease free;
+         return QFileDialog::getOpenFileName(a.parent, a.caption, a.dir, a.filter);
+       }();
+       retS(c, r);
      }},
     {"GETOPENFILENAMES", [](Ctx& c) {
        NEED("?QWidget,S,S,S")
-       retV(c, QFileDialog::getOpenFileNames(O<QWidget>(c, 1), optS(c, 2), optS(c, 3), optS(c, 4)));
+       FileDialogArgs a(c);
+       auto r = [&] {
+         ModalRelease free;
+         return QFileDialog::getOpenFileNames(a.parent, a.caption, a.dir, a.filter);
+       }();
+       retV(c, r);
      }},
     {"GETSAVEFILENAME", [](Ctx& c) {
        NEED("?QWidget,S,S,S")
-       retS(c, QFileDialog::getSaveFileName(O<QWidget>(c, 1), optS(c, 2), optS(c, 3), optS(c, 4)));
+       FileDialogArgs a(c);
+       auto r = [&] {
+         ModalRelease free;
+         return QFileDialog::getSaveFileName(a.parent, a.caption, a.dir, a.filter);
+       }();
+       retS(c, r);
      }},
     {"GETEXISTINGDIRECTORY", [](Ctx& c) {
        NEED("?QWidget,S,S")
-       retS(c, QFileDialog::getExistingDirectory(O<QWidget>(c, 1), optS(c, 2), optS(c, 3)));
+       FileDialogArgs a(c);
+       auto r = [&] {
+         ModalRelease free;
+         return QFileDialog::getExistingDirectory(a.parent, a.caption, a.dir);
+       }();
+       retS(c, r);
      }},
     {"SETNAMEFILTER", [](Ctx& c) { SELF(QFileDialog) NEED("S") self->setNameFilter(S(c, 1)); }},
     {"SETNAMEFILTERS", [](Ctx& c) {
@@ -279,7 +320,14 @@ const MethodDef kApplicationMethods[] = {
      }},
     {"DESKTOP", [](Ctx& c) { retO(c, QApplication::desktop()); }},
     {"CLIPBOARD", [](Ctx& c) { retO(c, QApplication::clipboard()); }},
-    {"EXEC", [](Ctx& c) { retI(c, QApplication::exec()); }},
+    {"EXEC", [](Ctx& c) {
+       int r;
+       {
+         ModalRelease free;
+         r = QApplication::exec();
+       }
+       retI(c, r);
+     }},
     {"SETSTYLE", [](Ctx& c) { NEED("S") QApplication::setStyle(S(c, 1)); }},
     {"SETFONT", [](Ctx& c) { NEED("QFont") QApplication::setFont(V<QFont>(c, 1)); }},
     {"FONT", [](Ctx& c) { retV(c, QApplication::font()); }},

@@ -160,7 +160,14 @@ void callMethod(Ctx& c, QObject* o, const MetaEntry& e) {
     argv[0] = ret.data();
   }
   QPointer<QObject> guard(o);
-  QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, best, argv);
+  if (m.name() == "exec") {
+    // A nested event loop (QDialog::exec and kin): script threads run while
+    // it does. The object may be gone when it returns.
+    ModalRelease free;
+    QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, best, argv);
+  } else {
+    QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, best, argv);
+  }
   if (rt == QMetaType::Void) return;
   c.ret(rawToValue(rt, QByteArray(m.typeName()), argv[0], guard.data()));
 }

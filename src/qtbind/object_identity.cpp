@@ -42,6 +42,8 @@ void recheck(QObject* o);
 class Watcher : public QObject {
  public:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::ParentChange && e->type() != QEvent::ChildAdded) return false;
+    EngineEntry entry;
     if (e->type() == QEvent::ParentChange) {
       CallbackScope s;
       recheck(o);
@@ -67,6 +69,7 @@ std::unordered_map<QObject*, std::vector<QObject*>>& keptBy() {
 }
 
 void onDestroyed(QObject* o) {
+  EngineEntry entry;
   auto& m = objects();
   auto it = m.find(o);
   if (it == m.end()) return;
@@ -150,7 +153,11 @@ void visitKept(QObject* o, void (*fn)(Value&, void*), void* ud, bool clear) {
   }
 }
 
+// A script thread that collects garbage while the GUI thread runs a modal
+// loop must not walk Qt's object trees: the handle then reports nothing, which
+// only keeps what it holds alive until a later collection.
 void QtHandle::forEachChild(void (*fn)(Value&, void*), void* ud) {
+  if (!onMainThread() && guiLoopUnlocked()) return;
   QObject* o = ptr.data();
   if (!o || dead) return;
   visitSubtree(o->children(), fn, ud, false);
@@ -158,6 +165,7 @@ void QtHandle::forEachChild(void (*fn)(Value&, void*), void* ud) {
 }
 
 void QtHandle::clearChildren() {
+  if (!onMainThread() && guiLoopUnlocked()) return;
   QObject* o = ptr.data();
   if (!o || dead) return;
   visitSubtree(o->children(), nullptr, nullptr, true);
@@ -175,6 +183,7 @@ void keepWith(QObject* keeper, QObject* o) {
   if (list.empty()) {
     // When the layout goes, the widgets it held are the script's again.
     QObject::connect(keeper, &QObject::destroyed, watcher(), [keeper] {
+      EngineEntry entry;
       auto k = keptBy().find(keeper);
       if (k == keptBy().end()) return;
       std::vector<QObject*> held = std::move(k->second);
@@ -202,11 +211,12 @@ QtHandle::~QtHandle() {
   auto it = m.find(key);
   if (it != m.end() && it->second.h == this) m.erase(it);
   QObject::disconnect(destroyedConn);
-  QObject* o = ptr.data();
-  if (!o) return;
   if (!onMainThread()) {
-    // the last reference went in a script thread: Qt is left to the GUI thread
-    QPointer<QObject> p(o);
+    // The last reference went in a script thread: Qt is left to the GUI
+    // thread. The guarded pointer is copied, not made anew from the object,
+    // which the GUI thread may be deleting meanwhile.
+    QPointer<QObject> p = ptr;
+    if (p.isNull()) return;
     bool own = owned;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -218,6 +228,8 @@ QtHandle::~QtHandle() {
         Qt::QueuedConnection);
     return;
   }
+  QObject* o = ptr.data();
+  if (!o) return;
   o->removeEventFilter(watcher());
   if (owned && !o->parent()) disposeObject(o);
 }

@@ -37,6 +37,38 @@ Value fromVariant(const QVariant& v);
 // Class handle of a bound class by Qt class name ("QDialog"); 0 when unbound.
 uint16_t classHandle(std::string_view qtClassName);
 
+// ---- nested event loops and the engine ----------------------------------------
+// A modal dialog's exec (any nested event loop) runs without the engine, so
+// script threads go on while it is open. A ModalRelease lives around the call
+// that runs the loop; the call's arguments are converted before it and its
+// result after it. Code that Qt calls back during the loop takes the engine
+// again with an EngineEntry: the binding's application object does that for
+// every event it delivers (signal blocks, timers, deferred deletions, the
+// workbench's own connections), so only code that Qt calls outside event
+// delivery needs one of its own. Both nest and cost nothing when no loop has
+// released the engine; on any thread but the GUI thread they do nothing.
+class ModalRelease {
+ public:
+  ModalRelease();
+  ~ModalRelease();
+  ModalRelease(const ModalRelease&) = delete;
+  ModalRelease& operator=(const ModalRelease&) = delete;
+ private:
+  bool mine_;
+};
+class EngineEntry {
+ public:
+  EngineEntry();
+  ~EngineEntry();
+  EngineEntry(const EngineEntry&) = delete;
+  EngineEntry& operator=(const EngineEntry&) = delete;
+ private:
+  bool mine_;
+};
+// True while the GUI thread runs a nested loop without the engine: a script
+// thread must not walk Qt objects then.
+bool guiLoopUnlocked();
+
 // Host functions that touch Qt: script threads may not call the functions of
 // this module, or the function of this name, any more than the binding's.
 void addGuiOnlyModule(const char* module);

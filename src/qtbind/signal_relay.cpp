@@ -18,6 +18,11 @@ class Relay : public QObject {
       : QObject(sender), signal_(signalIndex), block_(std::move(block)) {
     setObjectName(QStringLiteral("__lk_relay"));
   }
+  // The block is a script value: it is let go with the engine held.
+  ~Relay() override {
+    EngineEntry entry;
+    block_ = Value();
+  }
   int signalIndex() const { return signal_; }
   const Value& block() const { return block_; }
   Value& blockRef() { return block_; }
@@ -33,6 +38,7 @@ class Relay : public QObject {
   void fire(void** argv) {
     QObject* sender = parent();
     if (!sender) return;
+    EngineEntry entry;
     QMetaMethod sig = sender->metaObject()->method(signal_);
     const int n = sig.parameterCount();
     QList<QByteArray> names = sig.parameterTypes();

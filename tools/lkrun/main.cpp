@@ -9,6 +9,7 @@
 // display is set) and registers the Qt binding and the workbench's host
 // functions, for binding tests and benches.
 // --syntax only compiles: exit status 0 when the text compiles, 1 when not.
+// The script sees FILE.prg as HB_ARGV( 0 ) and ARGS as HB_ARGV( 1 )...
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
   StdoutTerminal term;
   xb::setTerminal(&term);
   xb::engineInit(argc, argv);
+  // The script stands where a compiled program's own name would: HB_ARGV( 0 )
+  // is the script file and HB_ARGV( 1 )... the arguments after it, so the
+  // runner's own switches and name are dropped from the command line.
+  if (xb::isFunctionVisible("HB_ARGSHIFT")) {
+    for (int k = 1; k < i; ++k) xb::callFunction("HB_ARGSHIFT");
+    xb::callFunction("HB_ARGSHIFT", {xb::Value::logical(true)});
+  }
 
   xb::CompileOptions opts;
   opts.sourceName = file.filename().string();
@@ -118,7 +126,12 @@ int main(int argc, char** argv) {
   if (syntaxOnly) return 0;
 
   std::vector<xb::Value> args;
-  for (int k = i + 1; k < argc; ++k) args.push_back(xb::Value::string(argv[k]));
+  // Main's parameters: the arguments without the engine's "//" switches.
+  for (int k = i + 1; k < argc; ++k) {
+    std::string a = argv[k];
+    if (a.rfind("//", 0) == 0 || a.rfind("--hb:", 0) == 0) continue;
+    args.push_back(xb::Value::string(a));
+  }
   xb::hrbRun(xb::Value::string(*image), args.data(), (int)args.size());
   int code = xb::unhandledErrorOccurred() ? 2 : xb::errorLevel();
   xb::engineShutdown();

@@ -32,6 +32,7 @@ void fnTextSave(Ctx& c) {
     s.extraFile = rtl::setGet(rtl::kSetExtraFile);
     rtl::setPut(rtl::kSetExtra, Value::logical(true));
     if (rtl::setPut(rtl::kSetExtraFile, Value::string(file))) rtl::openCopyFile(rtl::kSetExtraFile, file, false);
+    if (requestPending()) return;   // the file could not be made: the console stays on
   }
   s.console = rtl::setGet(rtl::kSetConsole);
   rtl::setPut(rtl::kSetConsole, Value::logical(false));

@@ -1,5 +1,7 @@
 // SET( nSetting [, xNewValue ] ): the old value of a setting, changing it
-// when a new value is given; plus SETCANCEL and __SETFUNCTION.
+// when a new value is given; plus SETCANCEL and __SETFUNCTION. The copies of
+// console output (the SET ALTERNATE, SET EXTRA and SET PRINTER files) and the
+// printer head live here too.
 //
 // Logical settings take .T./.F. or the texts "ON"/"OFF"; a value of another
 // kind leaves them unchanged. A negative number for a numeric setting is an
@@ -7,9 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <string>
 
+#include "rtl/file_support.h"
 #include "rtl/set_state.h"
 #include "rtl/plain_error.h"
 #include "vm/api.h"
@@ -164,22 +168,45 @@ bool caseNumber(const Value& v, int64_t& n) {
   return true;
 }
 
-// The open SET ALTERNATE / SET EXTRA files.
+// The open SET ALTERNATE / SET EXTRA / SET PRINTER files.
 struct CopyFile {
   FILE* f = nullptr;
+  int subCode;        // of the create error
+  const char* ext;    // added to a name without one
+  CopyFile(int sub, const char* e) : subCode(sub), ext(e) {}
   ~CopyFile() { close(); }
   void close() {
     if (f) fclose(f);
     f = nullptr;
   }
-  // Opens name (ext added when it has no extension); "" just closes.
-  void open(const std::string& name, bool additive, const char* ext) {
+  // Opens name (SET DEFAULT's folder before a name without one); "" just
+  // closes. A file that cannot be made raises the create error, which the
+  // error block may retry.
+  void open(const std::string& name, bool additive) {
     close();
     if (name.empty()) return;
     std::string n = name;
     size_t slash = n.find_last_of('/');
     if (n.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) n += ext;
-    f = fopen(n.c_str(), additive ? "ab" : "wb");
+    const std::string& def = settings().defaultPath;
+    if (slash == std::string::npos && !def.empty()) n = def + (def.back() == '/' ? "" : "/") + n;
+    for (int tries = 1;; ++tries) {
+      f = fopen(n.c_str(), additive ? "ab" : "wb");
+      if (f) return;
+      int err = errno;
+      setFileErrorFromErrno(err);
+      ErrorSpec e;
+      e.genCode = EG_CREATE;
+      e.subCode = subCode;
+      e.subSystem = "TERM";
+      e.fileName = n;
+      e.osCode = dosError(err);
+      e.canDefault = true;
+      e.canRetry = true;
+      e.tries = tries;
+      Value r = raiseError(e);
+      if (requestPending() || !(r.isLogical() && r.asBool()) || tries >= 1000) return;
+    }
   }
   void write(std::string_view text) {
     if (!f) return;
@@ -188,35 +215,110 @@ struct CopyFile {
   }
 };
 CopyFile& alternateFile() {
-  static CopyFile f;
-  return f;
-}
-CopyFile& extraFile() {
-  static CopyFile f;
+  static CopyFile f(2013, ".txt");
   return f;
 }
 CopyFile& printerFile() {
-  static CopyFile f;
+  static CopyFile f(2014, ".prn");
+  return f;
+}
+CopyFile& extraFile() {
+  static CopyFile f(2015, ".txt");
   return f;
 }
 
 }  // namespace
 
 void openCopyFile(int id, const std::string& name, bool additive) {
-  if (id == kSetAltFile) alternateFile().open(name, additive, ".txt");
-  else if (id == kSetExtraFile) extraFile().open(name, additive, ".txt");
-  else if (id == kSetPrintFile) printerFile().open(name, additive, ".prn");
+  if (id == kSetAltFile) alternateFile().open(name, additive);
+  else if (id == kSetExtraFile) extraFile().open(name, additive);
+  else if (id == kSetPrintFile) printerFile().open(name, additive);
 }
+
+namespace {
+
+// The printer head: PROW/PCOL, moved by what reaches the printer file.
+struct PrinterHead {
+  int row = 0, col = 0;
+};
+PrinterHead& head() {
+  static PrinterHead h;
+  return h;
+}
+
+bool printing() { return printerFile().f && setGet(kSetPrinter).asBool(); }
+
+void printerWrite(std::string_view text) {
+  printerFile().write(text);
+  head().col += (int)text.size();
+}
+
+}  // namespace
 
 void consoleCopy(std::string_view text) {
   if (settings().alternate) alternateFile().write(text);
   if (setGet(kSetExtra).asBool()) extraFile().write(text);
-  if (setGet(kSetPrinter).asBool()) printerFile().write(text);
+  if (printing()) printerWrite(text);
 }
 
 void consoleOut(std::string_view text) {
   if (settings().console) terminal().out(text);
-  consoleCopy(text);
+  // QOUT's text starts with the line end: on the printer the new line then
+  // begins at SET MARGIN.
+  const std::string& eol = settings().eol;
+  if (eol.empty() || text.substr(0, eol.size()) != eol || !printing()) {
+    consoleCopy(text);
+    return;
+  }
+  consoleCopy(eol);
+  PrinterHead& h = head();
+  ++h.row;
+  h.col = 0;
+  if (settings().margin > 0) printerWrite(std::string((size_t)settings().margin, ' '));
+  consoleCopy(text.substr(eol.size()));
+}
+
+bool devicePrinter() { return printerFile().f && setGet(kSetDevice).str() == "PRINTER"; }
+
+void printerMoveTo(int row, int col) {
+  PrinterHead& h = head();
+  col += settings().margin;
+  if (row == h.row && col == h.col) return;
+  std::string out;
+  if (row != h.row) {
+    // Going back up starts a new page.
+    if (++h.row > row) {
+      out += "\x0C\r";
+      h.row = 0;
+    } else {
+      out += settings().eol;
+    }
+    for (; h.row < row; ++h.row) out += settings().eol;
+    h.col = 0;
+  } else if (h.col > col) {
+    out += '\r';
+    h.col = 0;
+  }
+  int from = h.col;
+  if (col > from) out.append((size_t)(col - from), ' ');
+  printerFile().write(out);
+  h.col = std::max(col, from);
+}
+
+void printerOut(std::string_view text) { printerWrite(text); }
+
+int printerRow() { return head().row; }
+int printerCol() { return head().col; }
+
+void setPrinterPos(int row, int col) {
+  head().row = row;
+  head().col = col;
+}
+
+void printerEject() {
+  if (!printerFile().f) return;
+  printerFile().write("\x0C\r");
+  head() = PrinterHead();
 }
 
 Value setGet(int id) {

@@ -40,9 +40,22 @@ bool setPut(int id, const Value& v);
 // calls this with the same text it shows.
 void consoleCopy(std::string_view text);
 // QOUT/QQOUT output: the screen unless SET CONSOLE is OFF, then consoleCopy.
+// A text that starts with the line end (QOUT's) starts a new printer line,
+// indented by SET MARGIN.
 void consoleOut(std::string_view text);
 // Opens (or with "" closes) the file of SET ALTERNATE TO / SET EXTRA TO /
-// SET PRINTER TO.
+// SET PRINTER TO. A file that cannot be made raises the create error
+// (subsystem TERM, subcodes 2013 / 2015 / 2014).
 void openCopyFile(int id, const std::string& name, bool additive);
+
+// The printer (PROW, PCOL, SETPRC, __EJECT, and @ ... SAY under SET DEVICE
+// TO PRINTER). Rows and columns are those of the printer head.
+bool devicePrinter();                     // SET DEVICE TO PRINTER and a printer file open
+void printerMoveTo(int row, int col);     // line ends / blanks to reach row, col + margin
+void printerOut(std::string_view text);   // text at the head
+int printerRow();
+int printerCol();
+void setPrinterPos(int row, int col);
+void printerEject();                      // form feed; the head to 0, 0
 
 }  // namespace xb::rtl

@@ -7,7 +7,8 @@
 // shows nothing in the workbench. Beside that stream the library keeps a
 // screen of cells (character and colour attribute) that every screen write
 // lands in, so SAVESCREEN/RESTSCREEN, boxes, scrolling and the full-screen
-// editors (GET, TBrowse, menus) see what was drawn.
+// editors (GET, TBrowse, menus) see what was drawn. Under SET DEVICE TO
+// PRINTER, DEVPOS and DEVOUT move and write on the printer instead.
 //
 // Waiting for a key: INKEY() polls, INKEY( 0 ) waits for a key, INKEY( n )
 // waits at most n seconds; the terminal receives the seconds, with -1 for a
@@ -169,14 +170,26 @@ void drawBox(int64_t top, int64_t left, int64_t bottom, int64_t right, const std
 const char kBoxSingle[] = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 const char kBoxDouble[] = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 
-void fnDevPos(Ctx& c) {
+void fnSetPos(Ctx& c) {
   if (c.arg(1).isNumber() && c.arg(2).isNumber())
     terminal().setPos((int)c.arg(1).asInt(), (int)c.arg(2).asInt());
 }
 
-void fnSetPos(Ctx& c) { fnDevPos(c); }
+// DEVPOS/DEVOUT follow SET DEVICE: the printer head or the screen's cursor.
+void fnDevPos(Ctx& c) {
+  if (!rtl::devicePrinter()) return fnSetPos(c);
+  if (c.arg(1).isNumber() && c.arg(2).isNumber()) rtl::printerMoveTo((int)c.arg(1).asInt(), (int)c.arg(2).asInt());
+}
 
-void fnDevOut(Ctx& c) {
+void devWrite(const std::string& text, const Value& color) {
+  if (rtl::devicePrinter()) rtl::printerOut(text);
+  else writeAtCursor(text, color.isString() && !color.str().empty() ? colorAttr(color) : -1);
+}
+
+void fnDevOut(Ctx& c) { devWrite(displayString(c.arg(1)), c.arg(2)); }
+
+// DISPOUT always writes on the screen.
+void fnDispOut(Ctx& c) {
   writeAtCursor(displayString(c.arg(1)), c.arg(2).isString() && !c.arg(2).str().empty() ? colorAttr(c.arg(2)) : -1);
 }
 
@@ -188,8 +201,7 @@ void fnDevOutPict(Ctx& c) {
   }
   Value text = callFunction("TRANSFORM", {c.arg(1), c.arg(2)});
   if (requestPending()) return;
-  writeAtCursor(text.isString() ? text.str() : displayString(text),
-                c.arg(3).isString() && !c.arg(3).str().empty() ? colorAttr(c.arg(3)) : -1);
+  devWrite(text.isString() ? text.str() : displayString(text), c.arg(3));
 }
 
 // DISPOUTAT( row, col, value ) and HB_DISPOUTAT: the cursor stays where it was.
@@ -615,7 +627,6 @@ void fnSetBlink(Ctx& c) {
 
 void fnTrue(Ctx& c) { c.ret(Value::logical(true)); }
 void fnFalse(Ctx& c) { c.ret(Value::logical(false)); }
-void fnZero(Ctx& c) { c.ret(Value::integer(0)); }
 
 // SAVESCREEN( top, left, bottom, right ): two bytes (character, colour) per
 // cell of the region.
@@ -677,10 +688,18 @@ void fnXRestScreen(Ctx& c) {
       if (i + 1 < all.size()) s.put(r, col, all[i], (unsigned char)all[i + 1]);
 }
 
+// The printer head: PROW(), PCOL(), SETPRC( nRow, nCol ), __EJECT().
+void fnPRow(Ctx& c) { c.ret(Value::integer(rtl::printerRow())); }
+void fnPCol(Ctx& c) { c.ret(Value::integer(rtl::printerCol())); }
+void fnSetPrc(Ctx& c) {
+  if (c.arg(1).isNumber() && c.arg(2).isNumber()) rtl::setPrinterPos((int)c.arg(1).asInt(), (int)c.arg(2).asInt());
+}
+void fnEject(Ctx&) { rtl::printerEject(); }
+
 const FuncDef kTerminalFunctions[] = {
     {"OUTSTD", fnOutStd},           {"OUTERR", fnOutErr},           {"DEVPOS", fnDevPos},
     {"SETPOS", fnSetPos},           {"DEVOUT", fnDevOut},           {"DEVOUTPICT", fnDevOutPict},
-    {"DISPOUT", fnDevOut},          {"DISPOUTAT", fnDispOutAt},     {"HB_DISPOUTAT", fnDispOutAt},
+    {"DISPOUT", fnDispOut},          {"DISPOUTAT", fnDispOutAt},     {"HB_DISPOUTAT", fnDispOutAt},
     {"ROW", fnRow},                 {"COL", fnCol},                 {"MAXROW", fnMaxRow},
     {"MAXCOL", fnMaxCol},           {"HB_SCRMAXROW", fnMaxRow},     {"HB_SCRMAXCOL", fnMaxCol},
     {"SCROLL", fnScroll},           {"HB_SCROLL", fnScroll},        {"__ATCLEAR", fnAtClear},
@@ -700,8 +719,8 @@ const FuncDef kTerminalFunctions[] = {
     {"SETTYPEAHEAD", fnSetTypeahead}, {"SETBLINK", fnSetBlink},     {"SETMODE", fnFalse},
     {"ISCOLOR", fnTrue},            {"NOSNOW", fnNoEffect},         {"SAVESCREEN", fnSaveScreen},
     {"RESTSCREEN", fnRestScreen},   {"__XSAVESCREEN", fnXSaveScreen}, {"__XRESTSCREEN", fnXRestScreen},
-    {"PROW", fnZero},               {"PCOL", fnZero},               {"SETPRC", fnNoEffect},
-    {"__EJECT", fnNoEffect},        {"MPRESENT", fnFalse},
+    {"PROW", fnPRow},               {"PCOL", fnPCol},               {"SETPRC", fnSetPrc},
+    {"__EJECT", fnEject},           {"MPRESENT", fnFalse},
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ void clientNew(Ctx& c, int defaultPort) {
   c.ret(self);
 }
 
-bool clientOpen(const Value& self, const Value& urlArg) {
+bool clientOpen(const Value& self, const Value& urlArg, bool tlsNow) {
   if (urlArg.isString()) setData(self, "OURL", newUrl(urlArg.str()));
   Value url = getData(self, "OURL");
   if (!url.isObject()) return false;
@@ -75,7 +75,7 @@ bool clientOpen(const Value& self, const Value& urlArg) {
   setData(self, "LEOF", Value::logical(false));
   std::string server = getStr(url, "CSERVER");
   if (!inetConnect(*s, server, (int)port)) return false;
-  if (getData(self, "LSSL").asBool() && !inetStartTls(*s, server)) return false;
+  if (tlsNow && getData(self, "LSSL").asBool() && !inetStartTls(*s, server)) return false;
   setData(self, "ISOPEN", Value::logical(true));
   return true;
 }
@@ -123,7 +123,7 @@ namespace {
 void mNew(Ctx& c) {
   Value url = c.arg(1).isString() ? newUrl(c.arg(1).str()) : c.arg(1);
   std::string proto = url.isObject() ? getStr(url, "CPROTO") : "";
-  int port = proto == "ftp" ? 21 : proto == "ftps" ? 990 : proto == "http" ? 80 : proto == "https" ? 443
+  int port = proto == "ftp" || proto == "ftpes" ? 21 : proto == "ftps" ? 990 : proto == "http" ? 80 : proto == "https" ? 443
            : proto == "pop" ? 110 : proto == "pop3s" || proto == "pops" ? 995 : proto == "smtp" ? 25
            : proto == "smtps" ? 465 : 0;
   clientNew(c, port);

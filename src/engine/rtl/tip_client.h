@@ -21,7 +21,8 @@ bool recvLine(const Value& self, std::string& line);
 bool isSecureProto(const std::string& proto);
 // The base methods, callable from the subclasses' own versions.
 void clientNew(Ctx& c, int defaultPort);
-bool clientOpen(const Value& self, const Value& url);
+// Connects; with lSSL set and tlsNow, TLS starts at once (implicit TLS).
+bool clientOpen(const Value& self, const Value& url, bool tlsNow = true);
 void clientClose(const Value& self);
 // Reads up to len bytes (len < 0: until the known length or the end).
 Value clientRead(const Value& self, int64_t len);

@@ -4,9 +4,14 @@
 // connection: passive (PASV, the default) or active (PORT, when bUsePasv is
 // .F.). Retr/Stor start a transfer that Read/Write continue and that ends at
 // the data's end (Read) or at Commit (Write); List, DownloadFile and
-// UploadFile do a whole transfer at once. An ftps URL (or EnableSSL) runs
-// the control link over TLS from the start (port 990) and asks for private
-// data links (PBSZ 0, PROT P).
+// UploadFile do a whole transfer at once.
+//
+// Secure links: an ftps URL runs the control link over TLS from the start
+// (implicit, port 990). An ftpes URL, or EnableSSL( .T. ) on an ftp URL,
+// starts in the clear (port 21) and asks for TLS with AUTH TLS before the
+// login (explicit); a server that refuses it gets no login in the clear.
+// Either way the client then asks for private data links (PBSZ 0, PROT P)
+// and each data link runs TLS too.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,8 +52,24 @@ bool command(const Value& self, const std::string& cmd) { return sendText(self, 
 
 void mNew(Ctx& c) {
   Value url = c.arg(1).isString() ? newUrl(c.arg(1).str()) : c.arg(1);
-  clientNew(c, url.isObject() && getStr(url, "CPROTO") == "ftps" ? 990 : 21);
+  std::string proto = url.isObject() ? getStr(url, "CPROTO") : "";
+  clientNew(c, proto == "ftps" ? 990 : 21);
+  if (proto == "ftpes") setData(c.self(), "LSSL", Value::logical(true));
   setData(c.self(), "NCONNTIMEOUT", Value::integer(3000));
+}
+
+// TLS asked for in the clear (AUTH TLS), for every secure link but ftps.
+bool explicitTls(const Value& self) {
+  return getData(self, "LSSL").asBool() && getStr(getData(self, "OURL"), "CPROTO") != "ftps";
+}
+
+// After the greeting of an explicit link: AUTH TLS, then the handshake on
+// the control connection.
+bool authTls(const Value& self) {
+  InetSocket* s = controlSocket(self);
+  if (!s || !sendText(self, "AUTH TLS\r\n") || !getReply(self)) return false;
+  if (std::atoi(getStr(self, "CREPLY").c_str()) != 234) return false;
+  return inetStartTls(*s, getStr(getData(self, "OURL"), "CSERVER"));
 }
 
 // Open( [cUrl] ) -> lOk
@@ -58,7 +79,9 @@ void mOpen(Ctx& c) {
   Value url = getData(self, "OURL");
   if (!url.isObject() || getStr(url, "CUSERID").empty() || getStr(url, "CPASSWORD").empty())
     return c.ret(Value::logical(false));
-  bool ok = clientOpen(self, Value()) && getReply(self) && command(self, "USER " + getStr(url, "CUSERID")) &&
+  bool upgrade = explicitTls(self);
+  bool ok = clientOpen(self, Value(), !upgrade) && getReply(self) && (!upgrade || authTls(self)) &&
+            command(self, "USER " + getStr(url, "CUSERID")) &&
             command(self, "PASS " + getStr(url, "CPASSWORD")) &&
             (!getData(self, "LSSL").asBool() || (command(self, "PBSZ 0") && command(self, "PROT P"))) &&
             command(self, "TYPE I");
