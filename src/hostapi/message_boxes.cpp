@@ -56,6 +56,7 @@ int messageBox(BoxKind kind, const Value& message, const Value& title) {
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box->setIcon(QMessageBox::Question);
   }
+  qt::ModalRelease released;   // script threads go on while the box is open
   return box->exec();
 }
 
@@ -99,7 +100,10 @@ Value msgGet(const Value& title, const Value& initial) {
   }
   column->addWidget(field);
   column->addWidget(row);
-  dlg->exec();
+  {
+    qt::ModalRelease released;
+    dlg->exec();
+  }
   return value;
 }
 

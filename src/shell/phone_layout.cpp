@@ -81,6 +81,7 @@ void phoneMode() {
       toggled->push_back(button);
     }
   }
+  qt::ModalRelease released;   // script threads run while the workbench waits
   main->exec();
 }
 

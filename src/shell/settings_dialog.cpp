@@ -37,6 +37,7 @@ void setupDialog() {
   dlg->resize(400, 300);
   send(dlg.script(), "Center");
   if (pending()) return;
+  qt::ModalRelease released;
   dlg->exec();
 }
 

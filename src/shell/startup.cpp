@@ -28,7 +28,10 @@ class GuiTerminal : public Terminal {
     std::vector<QAbstractButton*> buttons;
     for (const auto& o : options) buttons.push_back(box.addButton(qt::toQString(o), QMessageBox::AcceptRole));
     if (buttons.empty()) buttons.push_back(box.addButton(QMessageBox::Ok));
-    box.exec();
+    {
+      qt::ModalRelease released;
+      box.exec();
+    }
     for (size_t i = 0; i < buttons.size(); ++i)
       if (box.clickedButton() == buttons[i]) return (int)i + 1;
     return 0;

@@ -147,8 +147,10 @@ void tabletMode() {
 
   if (fileExists("init.prg"))
     call("RUNSCRIPT", {text(readDocument("init.prg").value_or(""))});
-  else
+  else {
+    qt::ModalRelease released;   // script threads run while the workbench waits
     main->exec();
+  }
 }
 
 void TABLETMODE(Ctx& c) {

@@ -1,6 +1,9 @@
 // The runner: empty texts, compile failures, the error report and its
 // break, nested runs, console output and the compiler-output hooks.
 #include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -219,6 +222,36 @@ TEST_F(Runner, OutErrFuncMovesTheEditorAndWrites) {
     EXPECT_EQ(line, c.line < 0 ? 5 : c.line) << c.message;
   }
   EXPECT_TRUE(app::call("OUTSTDFUNC", {str("anything")}).isNil());
+}
+
+}  // namespace
+
+namespace {
+
+// While a script's MsgInfo box is open, the script's other threads run: the
+// box is closed only once a counting thread has gone far on (or at a bound).
+TEST_F(Runner, ScriptThreadsRunWhileAMessageBoxIsOpen) {
+  int64_t first = -1, last = -1;
+  int ticks = 0;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    last = xb::callFunction("BOXCOUNT").asInt();
+    if (first < 0) first = last;
+    if (last - first >= 200000 || ++ticks > 4000) {
+      poll.stop();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  poll.start();
+  run("static s_n := 0, s_stop := .F.\n"
+      "function Main()\n   local h := hb_threadStart( @Counter() )\n"
+      "   MsgInfo( \"open\" )\n   s_stop := .T.\n   hb_threadJoin( h )\nreturn nil\n"
+      "function BoxCount()\nreturn s_n\n"
+      "static function Counter()\n   do while ! s_stop\n      s_n++\n   enddo\nreturn nil\n");
+  EXPECT_GE(last - first, 200000) << "the thread did not count while the box was open";
 }
 
 }  // namespace

@@ -153,18 +153,18 @@ function Main()
    SetPRC( 0, 0 )
    SET PRINTER TO $DIR/dev.prn
    SET MARGIN TO 2
-   Set( _SET_DEVICE, "PRINTER" )
+   SET DEVICE TO PRINTER
    @ 2, 3 SAY "x"
    @ 2, 10 SAY "y"
    @ 2, 4 SAY "w"
    AAdd( aPos, { PRow(), PCol() } )
    @ 1, 0 SAY "z"
    DispOut( "screen" )
-   __Eject()
+   EJECT
    AAdd( aPos, { PRow(), PCol() } )
    SetPRC( 5, 1 )
    AAdd( aPos, { PRow(), PCol() } )
-   Set( _SET_DEVICE, "SCREEN" )
+   SET DEVICE TO SCREEN
    SET PRINTER TO
    ? aPos[ 1 ][ 1 ], aPos[ 1 ][ 2 ], aPos[ 2 ][ 1 ], aPos[ 2 ][ 2 ], aPos[ 3 ][ 1 ], aPos[ 3 ][ 2 ]
    return nil
