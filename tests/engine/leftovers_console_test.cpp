@@ -200,3 +200,21 @@ function Main( p1, p2 )
 }
 
 }  // namespace
+
+namespace {
+
+// //NOALERT silences ALERT (nil, nothing shown) until __NONOALERT().
+TEST(LeftoversConsole, NoAlertSwitchUntilNoNoAlert) {
+  TempDir dir;
+  std::string script = dir.path + "/na.prg";
+  std::ofstream(script) << "procedure Main()\n ? Alert( 'hidden' ), 'x'\n __NoNoAlert()\n ? Alert( 'shown' )\n";
+  for (bool withSwitch : {true, false}) {
+    std::vector<std::string> cmd{std::string(LK_BIN_DIR) + "/lkrun", script};
+    if (withSwitch) cmd.push_back("//NOALERT");
+    auto r = lktest::runProcess(cmd, dir.path, 60.0);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.out, withSwitch ? "\nNIL x\n         0" : "\n         0 x\n         0");
+  }
+}
+
+}  // namespace

@@ -584,9 +584,24 @@ void fnMenuTo(Ctx& c) {
 }
 
 
+// Started with //NOALERT, ALERT shows nothing and returns nil, until
+// __NONOALERT() lifts the switch (-1: command line not read yet).
+int g_noAlert = -1;
+
+bool noAlert() {
+  if (g_noAlert < 0) g_noAlert = callFunction("HB_ARGCHECK", {Value::string("NOALERT")}).asBool() ? 1 : 0;
+  return g_noAlert == 1;
+}
+
+void fnNoNoAlert(Ctx& c) {
+  g_noAlert = 0;
+  c.ret(Value());
+}
+
 // ALERT( message, aOptions ): the chosen option, 0 when none. ";" in the
 // message starts a new line.
 void fnAlert(Ctx& c) {
+  if (noAlert()) return c.ret(Value());
   std::string text = c.arg(1).isString() ? c.arg(1).str() : displayString(c.arg(1));
   for (char& ch : text)
     if (ch == ';') ch = '\n';
@@ -714,7 +729,7 @@ const FuncDef kTerminalFunctions[] = {
     {"HB_SETKEYSAVE", fnHbSetKeySave}, {"HB_SETKEYCHECK", fnHbSetKeyCheck}, {"HB_SETKEYARRAY", fnHbSetKeyArray},        {"__WAIT", fnWait},
     {"__ATPROMPT", fnAtPrompt},     {"__MENUTO", fnMenuTo},
     {"__ACCEPT", fnAccept},         {"__INPUT", fnInput},           {"SETPOSBS", fnSetPosBS},
-    {"HB_DISPOUTATBOX", fnDispOutAt}, {"HB_GTALERT", fnAlert},         {"__ACCEPTSTR", fnAcceptStr},         {"ALERT", fnAlert},             {"HB_ALERT", fnAlert},
+    {"HB_DISPOUTATBOX", fnDispOutAt}, {"HB_GTALERT", fnAlert},         {"__ACCEPTSTR", fnAcceptStr},         {"ALERT", fnAlert}, {"__NONOALERT", fnNoNoAlert},             {"HB_ALERT", fnAlert},
     {"TONE", fnNoEffect},           {"SETCOLOR", fnSetColor},       {"SETCURSOR", fnSetCursor},
     {"SETTYPEAHEAD", fnSetTypeahead}, {"SETBLINK", fnSetBlink},     {"SETMODE", fnFalse},
     {"ISCOLOR", fnTrue},            {"NOSNOW", fnNoEffect},         {"SAVESCREEN", fnSaveScreen},
