@@ -227,17 +227,23 @@ PROCEDURE GetReader( oGet, oGetList, oMenu, aMsg )
    ENDIF
    RETURN
 
-PROCEDURE GetApplyKey( oGet, nKey, oGetList, oMenu, aMsg )
-   LOCAL cKey, bKeyBlock
+// The keys every reader hands on before its own: a SET KEY block, the
+// Alt+letter of a get's caption, then the READ's menu bar. .T. when taken.
+FUNCTION __GetReaderKey( oGet, nKey, oGetList, oMenu, aMsg )
+   LOCAL bKeyBlock
    IF ! HB_ISNIL( bKeyBlock := SetKey( nKey ) )
       GetDoSetKey( bKeyBlock, oGet )
-      RETURN
+      RETURN .T.
    ENDIF
    IF Accelerator( oGetList, nKey, aMsg ) != 0
       oGet:exitState := GE_SHORTCUT
-      RETURN
+      RETURN .T.
    ENDIF
-   IF HB_ISOBJECT( oMenu ) .AND. HBMenuSys():New( oMenu ):readKey( nKey, aMsg )
+   RETURN HB_ISOBJECT( oMenu ) .AND. HBMenuSys():New( oMenu ):readKey( nKey, aMsg )
+
+PROCEDURE GetApplyKey( oGet, nKey, oGetList, oMenu, aMsg )
+   LOCAL cKey
+   IF __GetReaderKey( oGet, nKey, oGetList, oMenu, aMsg )
       RETURN
    ENDIF
    DO CASE
@@ -669,6 +675,7 @@ struct Registrar {
                         "READMODAL",
                         "GETREADER",
                         "GETAPPLYKEY",
+                        "__GETREADERKEY",
                         "GETDOSETKEY",
                         "GETPREVALIDATE",
                         "GETPOSTVALIDATE",

@@ -254,16 +254,7 @@ PROCEDURE GuiReader( oGet, oGetList, oMenu, aMsg )
    RETURN
 
 PROCEDURE GuiApplyKey( oGet, oGui, oGetList, nKey, oMenu, aMsg )
-   LOCAL bKeyBlock
-   IF ! HB_ISNIL( bKeyBlock := SetKey( nKey ) )
-      GetDoSetKey( bKeyBlock, oGet )
-      RETURN
-   ENDIF
-   IF Accelerator( oGetList, nKey, aMsg ) != 0
-      oGet:exitState := GE_SHORTCUT
-      RETURN
-   ENDIF
-   IF HB_ISOBJECT( oMenu ) .AND. HBMenuSys():New( oMenu ):readKey( nKey, aMsg )
+   IF __GetReaderKey( oGet, nKey, oGetList, oMenu, aMsg )
       RETURN
    ENDIF
    DO CASE

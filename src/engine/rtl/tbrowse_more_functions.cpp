@@ -138,19 +138,13 @@ FUNCTION TBDisplay( oBrw )
 // TBAPPLYKEY( oBrw, nKey ) is the browse's handling alone (TBR_CONTINUE,
 // TBR_EXIT on Esc, TBR_EXCEPTION for a key it does not know).
 FUNCTION TBApplyKey( oGet, oBrw, oGetList, nKey, aMsg )
-   LOCAL bKeyBlock
    IF IsBrowse( oGet )
       RETURN iif( HB_ISNUMERIC( oBrw ), oGet:applyKey( oBrw ), TBR_EXCEPTION )
    ENDIF
    IF ! HB_ISOBJECT( oGet ) .OR. ! IsBrowse( oBrw ) .OR. ! HB_ISNUMERIC( nKey )
       RETURN TBR_EXCEPTION
    ENDIF
-   IF ! HB_ISNIL( bKeyBlock := SetKey( nKey ) )
-      GetDoSetKey( bKeyBlock, oGet )
-      RETURN TBR_CONTINUE
-   ENDIF
-   IF Accelerator( oGetList, nKey, aMsg ) != 0
-      oGet:exitState := GE_SHORTCUT
+   IF __GetReaderKey( oGet, nKey, oGetList, NIL, aMsg )
       RETURN TBR_CONTINUE
    ENDIF
    DO CASE
