@@ -43,14 +43,42 @@ class TreeWriter {
   TreeWriter(int keyLen, char pad, uint32_t base) : keyLen_(keyLen), pad_(pad), base_(base) {}
   std::string out;
 
-  uint32_t write(const std::vector<KeyEntry>& keys) {
+  uint32_t write(std::vector<KeyEntry> keys) {
+    KeyList list;
+    list.assign(std::move(keys));
+    return write(list);
+  }
+  uint32_t write(const KeyList& keys, LeafLayout* layout = nullptr, const std::string* previous = nullptr) {
     uint32_t maxRec = 0;
-    for (auto& e : keys) maxRec = std::max(maxRec, e.rec);
+    keys.forEach([&](const KeyEntry& e) { maxRec = std::max(maxRec, e.rec); });
     LeafBits lb(keyLen_, maxRec);
+    // The leaves that end before the first changed key (the key that did
+    // not fit unchanged too) come out the same: they are copied.
+    size_t keep = 0;
+    if (layout && previous && layout->owner == &keys && layout->base == base_ && layout->entryBytes == lb.bytes &&
+        layout->recBits == lb.recBits && layout->starts.size() > 1) {
+      size_t p = keys.unchangedBelow();
+      keep = (size_t)(std::lower_bound(layout->starts.begin() + 1, layout->starts.end(), p) -
+                      (layout->starts.begin() + 1));
+      if ((size_t)base_ + keep * kCdxPage > previous->size() || layout->lastKeys.size() < keep) keep = 0;
+    }
     std::vector<Node> level;
+    LeafLayout fresh;
+    fresh.owner = &keys, fresh.base = base_, fresh.entryBytes = lb.bytes, fresh.recBits = lb.recBits;
+    for (size_t i = 0; i < keep; ++i) {
+      Node n;
+      n.page.assign(*previous, base_ + i * kCdxPage, kCdxPage);
+      n.lastKey = layout->lastKeys[i];
+      n.lastRec = layout->lastRecs[i];
+      level.push_back(std::move(n));
+      fresh.starts.push_back(layout->starts[i]);
+      fresh.lastKeys.push_back(layout->lastKeys[i]);
+      fresh.lastRecs.push_back(layout->lastRecs[i]);
+    }
+    size_t pos = keep ? layout->starts[keep] : 0, leafStart = pos;
     Node cur;
     int count = 0, freeSpace = kCdxPage - kLeafData, dataEnd = kCdxPage;
-    std::string prev;
+    std::string prev, k;
     auto finishLeaf = [&] {
       put16(cur.page, 0, 2);
       put16(cur.page, 2, (uint16_t)count);
@@ -62,13 +90,17 @@ class TreeWriter {
       cur.page[21] = (char)lb.dupBits;
       cur.page[22] = (char)lb.trailBits;
       cur.page[23] = (char)lb.bytes;
+      cur.lastKey = prev;
+      fresh.starts.push_back(leafStart);
+      fresh.lastKeys.push_back(cur.lastKey);
+      fresh.lastRecs.push_back(cur.lastRec);
       level.push_back(std::move(cur));
       cur = Node();
       count = 0, freeSpace = kCdxPage - kLeafData, dataEnd = kCdxPage;
       prev.clear();
     };
-    for (const KeyEntry& e : keys) {
-      std::string k = e.key;
+    keys.forEach([&](const KeyEntry& e) {
+      k.assign(e.key);
       k.resize(keyLen_, pad_);
       int trail = 0;
       while (trail < keyLen_ && k[keyLen_ - 1 - trail] == pad_) ++trail;
@@ -78,9 +110,11 @@ class TreeWriter {
       int bytes = keyLen_ - dup - trail;
       if (count > 0 && lb.bytes + bytes > freeSpace) {
         finishLeaf();
+        leafStart = pos;
         dup = 0;
         bytes = keyLen_ - trail;
       }
+      ++pos;
       uint64_t packed = (uint64_t)e.rec | ((uint64_t)dup << lb.recBits) | ((uint64_t)trail << (lb.recBits + lb.dupBits));
       int at = kLeafData + count * lb.bytes;
       for (int i = 0; i < lb.bytes; ++i) cur.page[at + i] = (char)((packed >> (8 * i)) & 0xFF);
@@ -88,11 +122,11 @@ class TreeWriter {
       memcpy(&cur.page[dataEnd], k.data() + dup, bytes);
       freeSpace -= lb.bytes + bytes;
       ++count;
-      prev = k;
-      cur.lastKey = k;
+      prev.swap(k);
       cur.lastRec = e.rec;
-    }
+    }, pos);
     if (count > 0 || level.empty()) finishLeaf();
+    if (layout) *layout = std::move(fresh);
     bool leafLevel = true;
     for (;;) {
       uint32_t first = place(level);
@@ -203,15 +237,22 @@ bool readTree(const std::string& file, uint32_t root, int keyLen, char pad, std:
 }  // namespace
 
 bool writeCdx(const std::string& path, const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version) {
+  return writeWholeFile(path, cdxImage(tags, version));
+}
+
+std::string cdxImage(const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version,
+                     std::vector<LeafLayout>* layouts, const std::string* previous) {
+  if (layouts) layouts->resize(tags.size());
   // Tags first (their offsets are the directory's record numbers), then the
   // directory's own tree; the directory header sits at offset 0.
   std::string body;
   std::vector<KeyEntry> dir;
   uint32_t next = 2 * kCdxPage;
-  for (auto& t : tags) {
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const auto& t = tags[i];
     uint32_t headerAt = next;
     TreeWriter w(t->shape.len, padOfShape(*t), headerAt + 2 * kCdxPage);
-    uint32_t root = w.write(t->keys.toVector());
+    uint32_t root = w.write(t->keys, layouts ? &(*layouts)[i] : nullptr, previous);
     int options = 0x60 | (t->unique ? 1 : 0) | (t->forText.empty() ? 0 : 8);
     body += tagHeader(root, t->shape.len, options, t->descend, t->keyText, t->forText);
     body += w.out;
@@ -227,7 +268,7 @@ bool writeCdx(const std::string& path, const std::vector<std::unique_ptr<IndexOr
   put32(file, 8, version);
   file += body;
   file += dw.out;
-  return writeWholeFile(path, file);
+  return file;
 }
 
 bool readCdx(const std::string& path, std::vector<std::unique_ptr<IndexOrder>>& tags,

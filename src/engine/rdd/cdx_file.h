@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "index_file_io.h"
 #include "index_order.h"
 
 namespace xb::rdd {
@@ -29,6 +30,12 @@ constexpr int kCdxPage = 512;
 // Writes the whole file from its tags, `version` as the change counter at
 // offset 8 of the directory header; false with errno set.
 bool writeCdx(const std::string& path, const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version);
+// The file's bytes as writeCdx writes them. With `layouts` (one per tag,
+// from the image `previous` of the same tags), leaves whose keys have not
+// changed since (KeyList::unchangedBelow) are copied from it; the layouts
+// are updated for the new image. The bytes are the same either way.
+std::string cdxImage(const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version,
+                     std::vector<LeafLayout>* layouts = nullptr, const std::string* previous = nullptr);
 // Reads every tag (definitions and keys) in the order the tags were made;
 // false with errno set (EINVAL for a damaged file). `padOf` gives the byte
 // that a tag's keys were trimmed of (' ' for text keys, 0 for binary ones);

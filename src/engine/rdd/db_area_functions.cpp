@@ -236,7 +236,8 @@ bool needExclusive(WorkArea& a) {
 void fnDbPack(Ctx& c) {
   WorkArea* a = requireArea(c.name().c_str());
   if (!a || !needExclusive(*a)) return;
-  if (!a->table.pack()) raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
+  if (!a->table.pack() && !a->table.takeRefused())
+    raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
   a->orders.rebuildAll();   // record numbers moved
   a->goTop();
 }
@@ -244,7 +245,8 @@ void fnDbPack(Ctx& c) {
 void fnDbZap(Ctx& c) {
   WorkArea* a = requireArea(c.name().c_str());
   if (!a || !needExclusive(*a)) return;
-  if (!a->table.zap()) raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
+  if (!a->table.zap() && !a->table.takeRefused())
+    raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
   a->orders.rebuildAll();
   a->goTop();
 }

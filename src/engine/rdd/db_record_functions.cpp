@@ -223,7 +223,9 @@ void fnDbAppend(Ctx& c) {
   bool busy = false;
   bool ok = a->table.append(busy);
   if (busy) netErr() = true;
-  if (!ok && !busy) raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
+  // A trigger's refusal is no error of the append's own.
+  if (!ok && !busy && !a->table.takeRefused())
+    raiseDriver(*a, EG_WRITE, EDBF_WRITE, "", "Write error", a->table.lastOsError());
   a->bof = a->eof = a->table.atPhantom();
   a->found = false;
 }

@@ -93,7 +93,8 @@ void fnDbJoin(Ctx& c) {
       if (take) {
         bool busy = false;
         ok = out->table.append(busy);
-        if (!ok) raiseDriver(*out, EG_WRITE, EDBF_WRITE, "", "Write error", out->table.lastOsError());
+        if (!ok && !out->table.takeRefused())
+          raiseDriver(*out, EG_WRITE, EDBF_WRITE, "", "Write error", out->table.lastOsError());
         for (const JoinField& f : fields) {
           if (!ok) break;
           WorkArea* from = f.fromDetail ? detail : master;

@@ -62,7 +62,8 @@ bool appendCopy(WorkArea& src, WorkArea& dst, const std::vector<std::pair<int, i
   bool busy = false;
   if (!dst.table.append(busy)) {
     if (busy) netErr() = true;
-    else raiseDriver(dst, EG_WRITE, EDBF_WRITE, "", "Write error", dst.table.lastOsError());
+    else if (!dst.table.takeRefused())   // a trigger's refusal ends the copy quietly
+      raiseDriver(dst, EG_WRITE, EDBF_WRITE, "", "Write error", dst.table.lastOsError());
     return false;
   }
   dst.bof = dst.eof = false;

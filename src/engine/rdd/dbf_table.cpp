@@ -235,7 +235,7 @@ bool DbfTable::fire(TableEvent e, int field, Value* v) const {
   refused_ = false;
   if (!hook || (quiet_ && (e == TableEvent::Get || e == TableEvent::Put))) return true;
   bool ok = hook->onEvent(e, field, v);
-  // Only these fail in a way whose caller raises an error (see takeRefused).
+  // Only these fail in a way whose caller would raise an error (takeRefused).
   if (!ok) refused_ = e == TableEvent::Append || e == TableEvent::Pack || e == TableEvent::Zap;
   return ok;
 }
@@ -481,15 +481,18 @@ bool DbfTable::discardChanges() {
 }
 
 bool DbfTable::flush() {
-  if (!dirty_ || fd_ < 0) return true;
-  if (events_ && !phantom_ && !readOnly_) {
-    // The trigger may itself move (writing this record), change another
-    // record or close the table: what is current and changed afterwards is
-    // written, without telling the trigger again.
-    fire(TableEvent::Update);
-    if (!dirty_ || fd_ < 0) return true;
+  bool ok = true;
+  if (dirty_ && fd_ >= 0) {
+    if (events_ && !phantom_ && !readOnly_) {
+      // The trigger may itself move (writing this record), change another
+      // record or close the table: what is current and changed afterwards is
+      // written, without telling the trigger again.
+      fire(TableEvent::Update);
+    }
+    if (dirty_ && fd_ >= 0) ok = writeCurrent();
   }
-  return writeCurrent();
+  if (observer_ && fd_ >= 0) observer_->recordSettled();
+  return ok;
 }
 
 bool DbfTable::writeCurrent() {

@@ -53,6 +53,9 @@ class RecordObserver {
   virtual void recordChanging() = 0;
   virtual void recordWritten() = 0;
   virtual void recordAppended() = 0;
+  // The pointer is about to leave the record or the record is being
+  // committed or unlocked (after any pending write of it).
+  virtual void recordSettled() {}
 };
 
 class DbfTable {
@@ -153,8 +156,8 @@ class DbfTable {
   // ---- triggers (six_more_trigger.cpp installs the hook) ----
   void setEventHook(std::shared_ptr<TableEventHook> h) { events_ = std::move(h); }
   const std::shared_ptr<TableEventHook>& eventHook() const { return events_; }
-  // True once after an action that the hook refused (the caller's error for
-  // the failed action is then dropped).
+  // True once after an append, pack or zap failed because the hook refused
+  // it: the caller then raises no error of its own for the failure.
   bool takeRefused() const;
 
   // ---- read-only-exclusive lock (six_more_rox.cpp) ----

@@ -1,6 +1,7 @@
 #include "index_file_io.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +56,67 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool writeAt(int fd, const char* p, size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= (size_t)w;
+    at += w;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool patchWholeFile(const std::string& path, const std::string& old, const std::string& bytes, size_t headLen,
+                    size_t markAt, size_t markLen) {
+  constexpr size_t kBlock = 512;
+  if (headLen > bytes.size() || markAt + markLen > headLen) {
+    errno = EINVAL;
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto fail = [&] {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return false;
+  };
+  const std::string zeros(markLen, '\0');
+  bool marked = false;
+  for (size_t at = headLen; at < bytes.size();) {
+    size_t n = std::min(kBlock, bytes.size() - at);
+    if (at + n <= old.size() && old.compare(at, n, bytes, at, n) == 0) {
+      at += n;
+      continue;
+    }
+    // A run of changed blocks goes out in one write.
+    size_t end = at + n;
+    while (end < bytes.size()) {
+      size_t m = std::min(kBlock, bytes.size() - end);
+      if (end + m <= old.size() && old.compare(end, m, bytes, end, m) == 0) break;
+      end += m;
+    }
+    if (!marked && !(marked = writeAt(fd, zeros.data(), markLen, (off_t)markAt))) return fail();
+    if (!writeAt(fd, bytes.data() + at, end - at, (off_t)at)) return fail();
+    at = end;
+  }
+  if (bytes.size() < old.size()) {
+    if (!marked && !(marked = writeAt(fd, zeros.data(), markLen, (off_t)markAt))) return fail();
+    if (::ftruncate(fd, (off_t)bytes.size()) != 0) return fail();
+  }
+  if (!writeAt(fd, bytes.data(), headLen, 0)) return fail();
+  return ::close(fd) == 0;
 }
 
 }  // namespace xb::rdd

@@ -1,9 +1,14 @@
 // Small byte helpers shared by the index file formats: little- and big-endian
-// integers in a page, and whole-file reads and safe whole-file writes.
+// integers in a page, whole-file reads, safe whole-file writes, in-place
+// updates that write only the changed blocks, and the record of where an
+// image's leaves sat (so the next image copies the unchanged ones).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "key_list.h"
 
 namespace xb::rdd {
 
@@ -31,10 +36,29 @@ inline uint32_t get32be(const char* p, size_t at) {
   return v;
 }
 
+// Where one tag's leaves sat in an image, so that the next image of the
+// same tags can copy the leaves before the first changed key.
+struct LeafLayout {
+  const KeyList* owner = nullptr;   // the tag's keys it was made from
+  uint32_t base = 0;            // offset of the first leaf
+  int entryBytes = 0, recBits = 0;   // CDX: the leaf entry form
+  std::vector<size_t> starts;   // position of each leaf's first key
+  std::vector<std::string> lastKeys;
+  std::vector<uint32_t> lastRecs;
+};
+
 // The whole file; false with errno set.
 bool readWholeFile(const std::string& path, std::string& out);
 // Writes a file's new content through a temporary file renamed over it, so a
 // crash leaves the old index or the new one, never half of one.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
+// Turns a file whose bytes are `old` into `bytes` in place, writing only the
+// blocks that differ. The first `headLen` bytes are the header: before any
+// other block, the `markLen` bytes at `markAt` are zeroed so that the file
+// no longer reads as an index; the new header, written last, makes it whole
+// again. A crash in between leaves a file the readers reject as damaged,
+// never a mix of old and new pages read as keys. False with errno set.
+bool patchWholeFile(const std::string& path, const std::string& old, const std::string& bytes, size_t headLen,
+                    size_t markAt, size_t markLen);
 
 }  // namespace xb::rdd

@@ -36,6 +36,8 @@ void KeyList::assign(std::vector<KeyEntry> sorted) {
     blocks_.emplace_back(std::make_move_iterator(sorted.begin() + (long)i),
                          std::make_move_iterator(sorted.begin() + (long)end));
   }
+  unchanged_ = 0;
+  ++changes_;
   renumber(0);
 }
 
@@ -51,6 +53,8 @@ size_t KeyList::lowerBound(const KeyEntry& e) const {
 }
 
 void KeyList::insertAt(size_t pos, KeyEntry e) {
+  unchanged_ = std::min(unchanged_, pos);
+  ++changes_;
   if (blocks_.empty()) {
     blocks_.push_back({std::move(e)});
     renumber(0);
@@ -76,6 +80,8 @@ void KeyList::insertAt(size_t pos, KeyEntry e) {
 }
 
 void KeyList::eraseAt(size_t pos) {
+  unchanged_ = std::min(unchanged_, pos);
+  ++changes_;
   size_t b, o;
   locate(pos, b, o);
   auto& v = blocks_[b];
@@ -85,6 +91,8 @@ void KeyList::eraseAt(size_t pos) {
 }
 
 void KeyList::setRecord(size_t pos, uint32_t rec) {
+  unchanged_ = std::min(unchanged_, pos);
+  ++changes_;
   size_t b, o;
   locate(pos, b, o);
   blocks_[b][o].rec = rec;

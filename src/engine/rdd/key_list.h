@@ -3,6 +3,7 @@
 // list, and a position is found from the blocks' first positions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,25 @@ class KeyList {
   void assign(std::vector<KeyEntry> sorted);
   std::vector<KeyEntry> toVector() const;
   void clear() { assign({}); }
+  // Calls f on every entry from position `from` on, in order (cheaper than
+  // indexing one by one).
+  template <class F>
+  void forEach(F f, size_t from = 0) const {
+    if (from >= size_) return;
+    size_t b, o;
+    locate(from, b, o);
+    for (; b < blocks_.size(); ++b, o = 0)
+      for (size_t i = o; i < blocks_[b].size(); ++i) f(blocks_[b][i]);
+  }
+  // The entries before this position are the same as at the last
+  // markUnchanged() (0 after assign): a file writer may keep their pages.
+  size_t unchangedBelow() const { return std::min(unchanged_, size_); }
+  void markUnchanged() { unchanged_ = size_; }
+  // Counts every change; with the mark taken before a change, lets the
+  // change's exact undo give the mark back.
+  uint64_t changes() const { return changes_; }
+  size_t unchangedMark() const { return unchanged_; }
+  void restoreUnchanged(size_t mark) { unchanged_ = mark; }
 
   // First position whose entry is not below `e`.
   size_t lowerBound(const KeyEntry& e) const;
@@ -60,6 +80,8 @@ class KeyList {
   std::vector<std::vector<KeyEntry>> blocks_;
   std::vector<size_t> starts_;   // position of each block's first entry
   size_t size_ = 0;
+  size_t unchanged_ = 0;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace xb::rdd

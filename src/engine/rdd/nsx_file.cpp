@@ -23,7 +23,11 @@ enum : uint8_t { kUnique = 1, kDescend = 2, kCustom = 4, kFor = 8 };
 // FNV-1a over the whole file, its own four bytes at 20 taken as zeros.
 uint32_t checksum(const std::string& f) {
   uint32_t h = 2166136261u;
-  for (size_t i = 0; i < f.size(); ++i) h = (h ^ (i >= 20 && i < 24 ? 0u : (unsigned char)f[i])) * 16777619u;
+  const unsigned char* p = (const unsigned char*)f.data();
+  size_t n = f.size();
+  for (size_t i = 0; i < n && i < 20; ++i) h = (h ^ p[i]) * 16777619u;
+  for (size_t i = 20; i < n && i < 24; ++i) h = h * 16777619u;   // its own bytes, as zeros
+  for (size_t i = 24; i < n; ++i) h = (h ^ p[i]) * 16777619u;
   return h;
 }
 
@@ -37,24 +41,50 @@ struct Page {
 
 // Appends one tag's tree pages to `out` (whose first byte sits at file
 // offset `base`); returns the root's offset and sets the depth.
-uint32_t writeTree(std::string& out, uint32_t base, const IndexOrder& t, int& depth) {
+uint32_t writeTree(std::string& out, uint32_t base, const IndexOrder& t, int& depth, LeafLayout* layout,
+                   const std::string* previous) {
   const int keyLen = t.shape.len;
   const char pad = padOf(t.shape.type);
   std::vector<Page> level;
+  // The leaves that end before the first changed key (the key that did not
+  // fit unchanged too) come out the same: they are copied.
+  size_t keep = 0;
+  if (layout && previous && layout->owner == &t.keys && layout->base == base && layout->starts.size() > 1) {
+    size_t p = t.keys.unchangedBelow();
+    keep = (size_t)(std::lower_bound(layout->starts.begin() + 1, layout->starts.end(), p) -
+                    (layout->starts.begin() + 1));
+    if ((size_t)base + keep * kNsxPage > previous->size() || layout->lastKeys.size() < keep) keep = 0;
+  }
+  LeafLayout fresh;
+  fresh.owner = &t.keys, fresh.base = base;
+  for (size_t i = 0; i < keep; ++i) {
+    Page n;
+    n.bytes.assign(*previous, base + i * kNsxPage, kNsxPage);
+    n.lastKey = layout->lastKeys[i];
+    n.lastRec = layout->lastRecs[i];
+    level.push_back(std::move(n));
+    fresh.starts.push_back(layout->starts[i]);
+    fresh.lastKeys.push_back(layout->lastKeys[i]);
+    fresh.lastRecs.push_back(layout->lastRecs[i]);
+  }
+  size_t pos = keep ? layout->starts[keep] : 0, leafStart = pos;
   Page cur;
   int count = 0, used = kEntriesAt;
-  std::string prev;
+  std::string prev, k;
   auto finishLeaf = [&] {
     cur.bytes[0] = (char)kLeaf;
     put16(cur.bytes, 2, (uint16_t)count);
+    cur.lastKey = prev;
+    fresh.starts.push_back(leafStart);
+    fresh.lastKeys.push_back(cur.lastKey);
+    fresh.lastRecs.push_back(cur.lastRec);
     level.push_back(std::move(cur));
     cur = Page();
     count = 0, used = kEntriesAt;
     prev.clear();
   };
-  for (size_t i = 0; i < t.keys.size(); ++i) {
-    const KeyEntry& e = t.keys[i];
-    std::string k = e.key;
+  t.keys.forEach([&](const KeyEntry& e) {
+    k.assign(e.key);
     k.resize(keyLen, pad);
     int end = keyLen;
     while (end > 0 && k[end - 1] == pad) --end;
@@ -63,8 +93,10 @@ uint32_t writeTree(std::string& out, uint32_t base, const IndexOrder& t, int& de
       while (dup < end && k[dup] == prev[dup]) ++dup;
     if (count > 0 && used + 6 + (end - dup) > kNsxPage) {
       finishLeaf();
+      leafStart = pos;
       dup = 0;
     }
+    ++pos;
     int n = end - dup;
     put32(cur.bytes, used, e.rec);
     cur.bytes[used + 4] = (char)dup;
@@ -72,11 +104,11 @@ uint32_t writeTree(std::string& out, uint32_t base, const IndexOrder& t, int& de
     memcpy(&cur.bytes[used + 6], k.data() + dup, n);
     used += 6 + n;
     ++count;
-    prev = k;
-    cur.lastKey = std::move(k);
+    prev.swap(k);
     cur.lastRec = e.rec;
-  }
+  }, pos);
   if (count > 0 || level.empty()) finishLeaf();
+  if (layout) *layout = std::move(fresh);
   const int perBranch = (kNsxPage - kEntriesAt) / (keyLen + 8);
   for (depth = 1;; ++depth) {
     // Place the level with its sibling links.
@@ -159,11 +191,18 @@ class TreeReader {
 bool usesNsxFiles(std::string_view rddName) { return rddName == "DBFNSX"; }
 
 bool writeNsx(const std::string& path, const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version) {
+  std::string file;
+  return nsxImage(tags, version, file) && writeWholeFile(path, file);
+}
+
+bool nsxImage(const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version, std::string& file,
+              std::vector<LeafLayout>* layouts, const std::string* previous) {
+  if (layouts) layouts->resize(tags.size());
   if (tags.size() > (size_t)kNsxMaxTags) {
     errno = ENOSPC;
     return false;
   }
-  std::string file(kNsxPage, '\0');
+  file.assign(kNsxPage, '\0');
   memcpy(&file[0], kSignature, 4);
   put16(file, 4, kLayout);
   put16(file, 6, (uint16_t)tags.size());
@@ -194,7 +233,7 @@ bool writeNsx(const std::string& path, const std::vector<std::unique_ptr<IndexOr
     memcpy(&h[kExprAt + key.size() + 1], cond.data(), cond.size());
     std::string tree;
     int depth = 1;
-    uint32_t root = writeTree(tree, headerAt + kNsxPage, t, depth);
+    uint32_t root = writeTree(tree, headerAt + kNsxPage, t, depth, layouts ? &(*layouts)[i] : nullptr, previous);
     put32(h, 0, root);
     h[13] = (char)depth;
     file += h;
@@ -206,7 +245,7 @@ bool writeNsx(const std::string& path, const std::vector<std::unique_ptr<IndexOr
   }
   put32(file, 16, (uint32_t)(file.size() / kNsxPage));
   put32(file, 20, checksum(file));
-  return writeWholeFile(path, file);
+  return true;
 }
 
 bool readNsx(const std::string& path, std::vector<std::unique_ptr<IndexOrder>>& tags) {

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index_file_io.h"
 #include "index_order.h"
 
 namespace xb::rdd {
@@ -44,6 +45,11 @@ bool usesNsxFiles(std::string_view rddName);
 // Writes the whole file from its tags with `version` as the change counter
 // (through a temporary file); false with errno set.
 bool writeNsx(const std::string& path, const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version);
+// The file's bytes as writeNsx writes them; false with errno set.
+// With `layouts` and the image `previous` of the same tags, unchanged leaves
+// are copied from it, as cdxImage does; the bytes are the same either way.
+bool nsxImage(const std::vector<std::unique_ptr<IndexOrder>>& tags, uint32_t version, std::string& file,
+              std::vector<LeafLayout>* layouts = nullptr, const std::string* previous = nullptr);
 // Reads every tag (definition and keys) in creation order; false with errno
 // set, EINVAL for a file that is truncated, damaged or not an NSX file.
 bool readNsx(const std::string& path, std::vector<std::unique_ptr<IndexOrder>>& tags);

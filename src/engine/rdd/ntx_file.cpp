@@ -1,5 +1,6 @@
 #include "ntx_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,11 +25,10 @@ struct NtxLayout {
 // to (max + 1)^h - 1 keys; children share the keys evenly.
 class NtxWriter {
  public:
-  NtxWriter(const std::vector<KeyEntry>& keys, const NtxLayout& l) : keys_(keys), l_(l) {}
-  std::string pages;   // every page after the header, in file order
+  NtxWriter(const KeyList& keys, const NtxLayout& l) : keys_(keys), l_(l) {}
+  std::string pages;   // the whole file: the header page, then every page in file order
 
   uint32_t build(int64_t lo, int64_t hi, int height) {
-    std::string page(kNtxPage, '\0');
     int64_t n = hi - lo;
     std::vector<uint32_t> child;
     std::vector<int64_t> sep;   // key indexes stored in this page
@@ -48,21 +48,23 @@ class NtxWriter {
         if (k + 1 < c) sep.push_back(at++);
       }
     }
-    put16(page, 0, (uint16_t)sep.size());
+    // Written straight into the file image (children come first).
+    size_t self = pages.size();
+    pages.append(kNtxPage, '\0');
+    std::string& page = pages;
+    put16(page, self, (uint16_t)sep.size());
     int itemsAt = 2 + 2 * (l_.maxItems + 1);
-    for (int k = 0; k <= l_.maxItems; ++k) put16(page, 2 + 2 * k, (uint16_t)(itemsAt + k * l_.itemSize));
+    for (int k = 0; k <= l_.maxItems; ++k) put16(page, self + 2 + 2 * k, (uint16_t)(itemsAt + k * l_.itemSize));
     for (size_t k = 0; k < child.size(); ++k) {
-      int off = itemsAt + (int)k * l_.itemSize;
+      size_t off = self + itemsAt + k * l_.itemSize;
       put32(page, off, child[k]);
       if (k < sep.size()) {
-        const KeyEntry& e = keys_[sep[k]];
+        const KeyEntry& e = keys_[(size_t)sep[k]];
         put32(page, off + 4, e.rec);
         memcpy(&page[off + 8], e.key.data(), std::min<size_t>(e.key.size(), l_.keySize));
       }
     }
-    uint32_t self = (uint32_t)(kNtxPage + pages.size());
-    pages += page;
-    return self;
+    return (uint32_t)self;
   }
 
   int64_t capacity(int height) const {
@@ -75,7 +77,7 @@ class NtxWriter {
   }
 
  private:
-  const std::vector<KeyEntry>& keys_;
+  const KeyList& keys_;
   const NtxLayout& l_;
 };
 
@@ -118,14 +120,20 @@ std::string cText(const char* p, size_t max) {
 }  // namespace
 
 bool writeNtx(const std::string& path, IndexOrder& o, uint32_t version) {
+  return writeWholeFile(path, ntxImage(o, version));
+}
+
+std::string ntxImage(IndexOrder& o, uint32_t version) {
   NtxLayout l(o.shape.len);
-  std::vector<KeyEntry> keys = o.keys.toVector();
-  NtxWriter w(keys, l);
-  int64_t n = (int64_t)keys.size();
+  NtxWriter w(o.keys, l);
+  int64_t n = (int64_t)o.keys.size();
   int height = 1;
   while (w.capacity(height) < n) ++height;
+  // Room for the usual page count, so the image grows without copies.
+  w.pages.reserve((size_t)(2 * n / std::max(1, l.maxItems) + 3 * height + 4) * kNtxPage);
+  w.pages.assign(kNtxPage, '\0');
   uint32_t root = w.build(0, n, height);
-  std::string head(kNtxPage, '\0');
+  std::string& head = w.pages;
   put16(head, 0, (uint16_t)(6 | (o.forText.empty() ? 0 : 1)));
   put16(head, 2, (uint16_t)(version & 0xFFFF));
   put32(head, 4, root);
@@ -140,7 +148,7 @@ bool writeNtx(const std::string& path, IndexOrder& o, uint32_t version) {
   head[280] = o.descend ? 1 : 0;
   memcpy(&head[282], o.forText.data(), std::min<size_t>(o.forText.size(), 255));
   memcpy(&head[538], o.tag.data(), std::min<size_t>(o.tag.size(), 11));
-  return writeWholeFile(path, head + w.pages);
+  return std::move(w.pages);
 }
 
 bool readNtx(const std::string& path, IndexOrder& o) {

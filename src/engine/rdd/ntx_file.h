@@ -22,6 +22,8 @@ constexpr int kNtxPage = 1024;
 // Writes the whole file anew from the order, with `version` as the change
 // counter; false with errno set.
 bool writeNtx(const std::string& path, IndexOrder& o, uint32_t version);
+// The file's bytes as writeNtx writes them.
+std::string ntxImage(IndexOrder& o, uint32_t version);
 // Reads definition and keys (the blocks are the caller's business); false
 // with errno set, EINVAL for a file that is not a sound NTX file.
 bool readNtx(const std::string& path, IndexOrder& o);

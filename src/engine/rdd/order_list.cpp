@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cdx_file.h"
+#include "index_file_io.h"
 #include "ntx_file.h"
 #include "nsx_file.h"
 #include "path_names.h"
@@ -216,17 +218,84 @@ OrderBag* OrderList::openBag(const std::string& path, IndexFormat fmt) {
 }
 
 bool OrderList::writeBag(OrderBag& b) {
+  bool shared = area_.table.shared();
+  struct Locked {   // not taken again inside a SharedUpdate, which holds it
+    DbfTable& t;
+    bool held;
+    Locked(DbfTable& table, bool on) : t(table), held(on) { if (held) t.lockIndexes(); }
+    ~Locked() { if (held) t.unlockIndexes(); }
+  } locked(area_.table, shared && !inUpdate_);
   uint32_t onDisk = 0;
-  if (versionOf(b.path, b.format, onDisk)) b.version = onDisk;   // under the index lock: the latest
+  bool exists = versionOf(b.path, b.format, onDisk);
+  if (exists && shared && !b.pending.empty() && onDisk != b.version) {
+    // Another process wrote the file since: its keys, then ours again.
+    std::vector<PendingKey> mine = std::move(b.pending);
+    b.pending.clear();
+    if (reloadKeys(b, onDisk))
+      for (const PendingKey& p : mine) {
+        if (p.order >= b.orders.size()) continue;
+        IndexOrder& o = *b.orders[p.order];
+        if (p.insert) o.insert(p.entry.key, p.entry.rec);
+        else o.erase(p.entry.key, p.entry.rec);
+      }
+    b.pending = std::move(mine);
+  }
+  if (exists) b.version = onDisk;   // under the index lock: the latest
   uint32_t next = b.format == IndexFormat::Ntx ? (b.version + 1) & 0xFFFF : b.version + 1;
-  bool ok = b.format == IndexFormat::Ntx ? (!b.orders.empty() && writeNtx(b.path, *b.orders[0], next))
-            : b.nsx                       ? writeNsx(b.path, b.orders, next)
-                                          : writeCdx(b.path, b.orders, next);
+  bool ok = exists && shared && !b.pending.empty()
+                ? writeImage(b, next, onDisk)
+                : (b.format == IndexFormat::Ntx ? (!b.orders.empty() && writeNtx(b.path, *b.orders[0], next))
+                   : b.nsx                       ? writeNsx(b.path, b.orders, next)
+                                                 : writeCdx(b.path, b.orders, next));
   if (ok) {
     b.dirty = false;
     b.version = next;
+    b.pending.clear();
+    if (b.imageVersion != next) {   // a full write: the copy is stale
+      b.image.clear();
+      b.leaves.clear();
+    }
   }
   return ok;
+}
+
+// A change of some keys: the new file form goes over the old one in place,
+// block by block (a full rewrite would cost the whole file every time).
+bool OrderList::writeImage(OrderBag& b, uint32_t next, uint32_t onDisk) {
+  std::string read;
+  const std::string* old = &b.image;
+  struct stat st;
+  // The counter can wrap (16 bits in NTX): the length must agree as well.
+  bool cached = !b.image.empty() && b.imageVersion == onDisk && ::stat(b.path.c_str(), &st) == 0 &&
+                (size_t)st.st_size == b.image.size();
+  if (!cached) {
+    if (!readWholeFile(b.path, read)) return false;
+    old = &read;
+    b.leaves.clear();   // they describe the copy, not this file
+  }
+  // CDX and NSX: leaves before the first changed key are copied from the
+  // last image.
+  std::string bytes;
+  size_t head = kNtxPage, markAt = 0, markLen = 2;   // NTX: the file type
+  if (b.format == IndexFormat::Ntx) {
+    if (b.orders.empty()) return false;
+    bytes = ntxImage(*b.orders[0], next);
+  } else if (b.nsx) {
+    if (!nsxImage(b.orders, next, bytes, &b.leaves, cached ? &b.image : nullptr)) return false;
+    head = kNsxPage, markLen = 4;   // the signature (the checksum would tell too)
+  } else {
+    bytes = cdxImage(b.orders, next, &b.leaves, cached ? &b.image : nullptr);
+    head = kCdxPage, markAt = 12;   // the directory's key length
+  }
+  if (!patchWholeFile(b.path, *old, bytes, head, markAt, markLen)) {
+    b.image.clear();   // the file now holds some of the new blocks: read it next time
+    b.leaves.clear();
+    return false;
+  }
+  b.image = std::move(bytes);
+  b.imageVersion = next;
+  for (auto& o : b.orders) o->keys.markUnchanged();
+  return true;
 }
 
 bool OrderList::writeDirty() {
@@ -251,31 +320,36 @@ void OrderList::refreshShared() {
     if (b->dirty) continue;
     uint32_t v;
     if (!versionOf(b->path, b->format, v) || v == b->version) continue;
-    // Re-read the keys; the definitions and compiled blocks stay.
-    std::vector<std::unique_ptr<IndexOrder>> fresh;
-    bool ok;
-    if (b->format == IndexFormat::Ntx) {
-      fresh.push_back(std::make_unique<IndexOrder>());
-      ok = readNtx(b->path, *fresh[0]);
-    } else if (b->nsx) {
-      ok = readNsx(b->path, fresh);
-    } else {
-      ok = readCdx(b->path, fresh, [&](IndexOrder& f) {
-        for (auto& o : b->orders)
-          if (o->tag == f.tag) return o->shape.type == 'C' ? ' ' : '\0';
-        return ' ';
-      });
-    }
-    if (!ok) continue;
-    b->version = v;
-    for (auto& o : b->orders)
-      for (auto& f : fresh)
-        if (f->tag == o->tag || b->format == IndexFormat::Ntx) {
-          o->keys = std::move(f->keys);
-          o->generation = nextGeneration();
-          break;
-        }
+    reloadKeys(*b, v);
   }
+}
+
+bool OrderList::reloadKeys(OrderBag& b, uint32_t v) {
+  // Re-read the keys; the definitions and compiled blocks stay.
+  std::vector<std::unique_ptr<IndexOrder>> fresh;
+  bool ok;
+  if (b.format == IndexFormat::Ntx) {
+    fresh.push_back(std::make_unique<IndexOrder>());
+    ok = readNtx(b.path, *fresh[0]);
+  } else if (b.nsx) {
+    ok = readNsx(b.path, fresh);
+  } else {
+    ok = readCdx(b.path, fresh, [&](IndexOrder& f) {
+      for (auto& o : b.orders)
+        if (o->tag == f.tag) return o->shape.type == 'C' ? ' ' : '\0';
+      return ' ';
+    });
+  }
+  if (!ok) return false;
+  b.version = v;
+  for (auto& o : b.orders)
+    for (auto& f : fresh)
+      if (f->tag == o->tag || b.format == IndexFormat::Ntx) {
+        o->keys = std::move(f->keys);
+        o->generation = nextGeneration();
+        break;
+      }
+  return true;
 }
 
 void OrderList::closeBag(OrderBag* b) {
@@ -316,6 +390,7 @@ void OrderList::rebuildAll() {
       else build(*o, OrderCondition());
     }
     b->dirty = true;
+    b->pending.clear();   // the whole file is written anew
   }
   buildProgress() = saved;
   writeDirty();
@@ -339,23 +414,43 @@ void OrderList::recordChanging() {
   inHook_ = false;
 }
 
+void OrderList::changeKey(OrderBag& b, size_t index, bool insert, const std::string& key, uint32_t rec) {
+  IndexOrder& o = *b.orders[index];
+  bool done = insert ? (o.insert(key, rec), true) : o.erase(key, rec);
+  if (done && area_.table.shared()) b.pending.push_back({index, insert, {key, rec}});
+}
+
+// A new record's keys; on a shared table they reach the file with the
+// record's first values (recordWritten) or when the pointer leaves it.
 void OrderList::recordAppended() {
   if (inHook_ || bags.empty()) return;
-  SharedUpdate lock(*this);
+  refreshShared();
   inHook_ = true;
   snapshot(before_);
   beforeRec_ = area_.table.recNo();
   haveBefore_ = true;
   size_t i = 0;
+  appendMarks_.assign(before_.size(), AppendMark());
   for (auto& b : bags)
-    for (auto& o : b->orders) {
-      if (!o->custom && !o->chgOnly && before_[i]) {
-        o->insert(*before_[i], beforeRec_);
+    for (size_t k = 0; k < b->orders.size(); ++k, ++i) {
+      IndexOrder& o = *b->orders[k];
+      if (!o.custom && !o.chgOnly && before_[i]) {
+        size_t mark = o.keys.unchangedMark();
+        changeKey(*b, k, true, *before_[i], beforeRec_);
+        appendMarks_[i] = {true, mark, o.keys.changes(), {*before_[i], beforeRec_}};
         b->dirty = true;
       }
-      ++i;
     }
   inHook_ = false;
+}
+
+void OrderList::recordSettled() {
+  if (inHook_ || inUpdate_ || !area_.table.shared() || area_.table.readOnly()) return;
+  for (auto& b : bags)
+    if (b->dirty && !b->pending.empty()) {
+      SharedUpdate lock(*this);   // writes the dirty bags as it ends
+      return;
+    }
 }
 
 void OrderList::recordWritten() {
@@ -366,15 +461,20 @@ void OrderList::recordWritten() {
   snapshot(after);
   size_t i = 0;
   for (auto& b : bags)
-    for (auto& o : b->orders) {
-      if (i < before_.size() && !o->custom && before_[i] != after[i]) {
-        bool had = before_[i] && o->erase(*before_[i], beforeRec_);
-        if (after[i] && (had || !o->chgOnly)) o->insert(*after[i], beforeRec_);
+    for (size_t k = 0; k < b->orders.size(); ++k, ++i) {
+      IndexOrder& o = *b->orders[k];
+      if (i < before_.size() && !o.custom && before_[i] != after[i]) {
+        const AppendMark* m = i < appendMarks_.size() && appendMarks_[i].set ? &appendMarks_[i] : nullptr;
+        bool undo = m && before_[i] && m->entry == KeyEntry{*before_[i], beforeRec_} && m->changes == o.keys.changes();
+        bool had = before_[i] && o.erase(*before_[i], beforeRec_);
+        if (had && undo) o.keys.restoreUnchanged(m->unchanged);
+        if (had && area_.table.shared()) b->pending.push_back({k, false, {*before_[i], beforeRec_}});
+        if (after[i] && (had || !o.chgOnly)) changeKey(*b, k, true, *after[i], beforeRec_);
         b->dirty = true;
       }
-      ++i;
     }
   haveBefore_ = false;
+  appendMarks_.clear();
   inHook_ = false;
 }
 

@@ -2,8 +2,11 @@
 // order they were opened, the orders they hold numbered 1.. across all bags,
 // and the controlling order (0 = natural record order). As a RecordObserver
 // of the area's table it keeps every order's keys in step with appended and
-// changed records; changed bags are written back at commit, unlock and close
-// (at once on a shared table, and re-read when another process wrote them).
+// changed records; changed bags are written back at commit, unlock and close.
+// On a shared table a record's key changes are written when the record
+// reaches the file (or the pointer leaves a new record): under the index lock,
+// replayed on the file's latest keys when another process wrote it meanwhile,
+// and in place, only the blocks that changed with the header last.
 #pragma once
 
 #include <memory>
@@ -11,12 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "cdx_file.h"
 #include "dbf_table.h"
 #include "index_order.h"
 
 namespace xb::rdd {
 
 struct WorkArea;
+
+// A key change made here and not yet in the file, kept to be made again on
+// the file's keys should another process write the file first.
+struct PendingKey {
+  size_t order;   // index in the bag
+  bool insert;    // else erase
+  KeyEntry entry;
+};
 
 struct OrderBag {
   std::string path;
@@ -26,6 +38,10 @@ struct OrderBag {
   std::vector<std::unique_ptr<IndexOrder>> orders;
   bool dirty = false;
   uint32_t version = 0;   // the file's change counter as last read or written
+  std::vector<PendingKey> pending;   // shared table: changes since the last write
+  std::string image;      // shared table: the bytes this process wrote last
+  uint32_t imageVersion = 0;
+  std::vector<LeafLayout> leaves;   // CDX, NSX: where the image's leaves sit
 };
 
 // The condition ORDCONDSET sets for the next ORDCREATE.
@@ -93,6 +109,7 @@ class OrderList : public RecordObserver {
   void recordChanging() override;
   void recordWritten() override;
   void recordAppended() override;
+  void recordSettled() override;
 
  private:
   WorkArea& area_;
@@ -101,6 +118,16 @@ class OrderList : public RecordObserver {
   bool haveBefore_ = false;
   bool inHook_ = false;
   bool inUpdate_ = false;
+  // Per order, the blank key an append put in (and the list's change
+  // tracking before it): when the record's first values take it out
+  // again, the list is as it was and so is its tracking.
+  struct AppendMark {
+    bool set = false;
+    size_t unchanged = 0;
+    uint64_t changes = 0;
+    KeyEntry entry;
+  };
+  std::vector<AppendMark> appendMarks_;
   struct SharedUpdate {
     explicit SharedUpdate(OrderList& l);
     ~SharedUpdate();
@@ -108,6 +135,11 @@ class OrderList : public RecordObserver {
     bool held = false;
   };
   void snapshot(std::vector<std::optional<std::string>>& out);
+  // Replaces a bag's keys by the file's (counter `v`); false when unreadable.
+  bool reloadKeys(OrderBag& b, uint32_t v);
+  // A key change to the order at `index` of the bag, remembered when shared.
+  void changeKey(OrderBag& b, size_t index, bool insert, const std::string& key, uint32_t rec);
+  bool writeImage(OrderBag& b, uint32_t next, uint32_t onDisk);
   char prepareRead(IndexOrder& o, IndexFormat fmt, bool& ok);
 };
 

@@ -399,9 +399,6 @@ Value raiseCreateError(const std::string& driver, const std::string& path, int e
 
 Value raiseDriver(const WorkArea& a, int genCode, int subCode, const std::string& operation,
                   const std::string& description, int osCode, bool canDefault) {
-  // An append, pack or zap that the table's trigger refused failed without
-  // an error of its own: the write error its caller raises is dropped.
-  if (genCode == EG_WRITE && a.table.takeRefused()) return Value();
   ErrorSpec e;
   e.genCode = genCode;
   e.subCode = subCode;
