@@ -218,26 +218,7 @@ TEST(IndexFiles, TwoProcessesAppendingKeepEveryKey) {
       "USE log\n"
       "INDEX ON WHO + Str( N, 5 ) TO logkey\n"
       "CLOSE\n");
-  auto appender = [](const char* who) {
-    return std::string("LOCAL i\n"
-                       "USE log SHARED VIA 'DBFNTX' INDEX logkey\n"
-                       "FOR i := 1 TO 150\n"
-                       "  APPEND BLANK\n"
-                       "  REPLACE WHO WITH '") + who + "', N WITH i\n"
-                       "  dbUnlock()\n"
-                       "NEXT\n"
-                       "CLOSE\n";
-  };
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    run(appender("B"));
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  run(appender("A"));
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  indextest::appendFromTwoProcesses("USE log SHARED VIA 'DBFNTX' INDEX logkey");
   std::string out = run("LOCAL i, nA := 0, nB := 0\n"
                         "USE log VIA 'DBFNTX' INDEX logkey\n"
                         "FOR i := 1 TO 150\n"
