@@ -62,7 +62,8 @@ void fnRddInfo(Ctx& c) {
 Value driverList() { return callFunction("RDDLIST"); }
 
 void fnRddCount(Ctx& c) {
-  ArrObj* l = arr(driverList());
+  Value list = driverList();   // held while its items are counted
+  ArrObj* l = arr(list);
   c.ret(Value::integer(l ? (int64_t)l->items.size() : 0));
 }
 

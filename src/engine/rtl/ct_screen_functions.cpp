@@ -22,7 +22,11 @@ namespace {
 int clearAttr = 7;
 unsigned char clearChar = ' ';
 
-int argInt(const Ctx& c, int i, int def) { return (int)intArg(c, i, def); }
+// Coordinates and counts: far-off values stop at +-2^30, off every screen,
+// so that positions computed from them cannot overflow.
+int argInt(const Ctx& c, int i, int def) {
+  return (int)std::clamp<int64_t>(intArg(c, i, def), -(int64_t(1) << 30), int64_t(1) << 30);
+}
 
 unsigned char charArgOf(const Ctx& c, int i, unsigned char def) {
   const Value& v = c.arg(i);

@@ -2,6 +2,7 @@
 // routed into the selected window, and the visible screen composed of
 // window 0 and the windows above it.
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <thread>
 
@@ -32,7 +33,7 @@ void writeText(Window& w, int& r, int& c, std::string_view text, int attr) {
     } else if (ch == '\a') {
     } else {
       if (r >= 0 && r < rows && c >= 0 && c < cols) w.at(r + w.fTop, c + w.fLeft) = Cell{(unsigned char)ch, (unsigned char)attr};
-      ++c;
+      if (c < INT_MAX) ++c;   // a cursor far off the screen stays there
     }
   }
 }

@@ -129,9 +129,14 @@ void fnCharrepl(Ctx& c) {
       if (k != std::string::npos) ch = replFor(k);
     }
   } else {
+    // One pass per search character, composed into one byte map first so
+    // that long texts and long search lists stay linear.
+    unsigned char map[256];
+    for (int b = 0; b < 256; ++b) map[b] = (unsigned char)b;
     for (size_t k = 0; k < search.size(); ++k)
-      for (auto& ch : s)
-        if (ch == search[k]) ch = replFor(k);
+      for (int b = 0; b < 256; ++b)
+        if (map[b] == (unsigned char)search[k]) map[b] = (unsigned char)replFor(k);
+    for (auto& ch : s) ch = (char)map[(unsigned char)ch];
   }
   retChanged(c, 2, std::move(s));
 }

@@ -487,6 +487,7 @@ void fnHbTton(Ctx& c) {
 
 void fnHbNtot(Ctx& c) {
   double n = dblArg(c, 1, 0);
+  if (!std::isfinite(n) || std::fabs(n) > 1e9) n = 0;   // no day that far
   double day = std::floor(n);
   c.ret(makeTimestamp((int64_t)day, std::llround((n - day) * 86400000.0)));
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "rtl/file_support.h"
+#include "rtl/native_helpers.h"
 #include "vm/api.h"
 
 namespace xb {
@@ -331,6 +332,7 @@ void fnMemoTran(Ctx& c) {
     } else {
       out.push_back(t[i]);
     }
+    if (out.size() > rtl::kMaxString) return (void)rtl::tooLong(c, (double)out.size());
   }
   c.ret(Value::string(std::move(out)));
 }

@@ -18,14 +18,17 @@ namespace xb::rtl {
 constexpr size_t kMaxString = size_t(1) << 28;
 
 // Numeric argument i truncated toward zero, or def when it is not a number.
+// Huge floating values stop at +-2^62, so that a caller's small sums and
+// differences on the result cannot overflow.
 inline int64_t intArg(const Ctx& c, int i, int64_t def) {
   const Value& v = c.arg(i);
   if (v.isInteger()) return v.u.i;
   if (v.isDouble()) {
     double d = v.u.d;
+    constexpr int64_t kHuge = int64_t(1) << 62;
     if (std::isnan(d)) return 0;
-    if (d >= 9.2e18) return INT64_MAX;
-    if (d <= -9.2e18) return INT64_MIN;
+    if (d >= (double)kHuge) return kHuge;
+    if (d <= -(double)kHuge) return -kHuge;
     return (int64_t)d;
   }
   return def;

@@ -1,6 +1,7 @@
 // Error codes, addresses, resolution, waiting and the plain socket stream.
 #include "rtl/socket_core.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -401,6 +402,8 @@ std::vector<Interface> interfaces(int family, bool noAliases) {
 
 int waitFd(int fd, bool write, int64_t timeoutMs) {
   using clock = std::chrono::steady_clock;
+  // A time-out beyond a few years is as good as none but must not overflow the clock.
+  timeoutMs = std::min<int64_t>(timeoutMs, int64_t(1) << 40);
   auto end = clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
     int ms = -1;

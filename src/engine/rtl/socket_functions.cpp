@@ -457,6 +457,9 @@ void fnSelect(Ctx& c) {
     }
   }
   int64_t t = timeoutArg(c, 7);
+  // With no socket to watch nothing can become ready: answer at once rather
+  // than sleep (forever, without a timeout).
+  if (fds.empty()) t = 0;
   int rc;
   do rc = poll(fds.data(), fds.size(), t < 0 ? -1 : t > INT32_MAX ? INT32_MAX : (int)t);
   while (rc < 0 && errno == EINTR);

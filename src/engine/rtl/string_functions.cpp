@@ -362,6 +362,7 @@ void fnHbStrtohex(Ctx& c) {
   static const char* digits = "0123456789ABCDEF";
   const std::string& s = c.arg(1).str();
   const std::string& sep = strArg(c, 2);
+  if (!s.empty() && tooLong(c, 2.0 * (double)s.size() + (double)(s.size() - 1) * (double)sep.size())) return;
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (i && !sep.empty()) out += sep;

@@ -147,7 +147,12 @@ void fnZCompressBound(Ctx& c) { c.ret(Value::integer((int64_t)compressBound(sour
 // gzip adds a header and trailer of 18 bytes around the deflate data.
 void fnGzCompressBound(Ctx& c) { c.ret(Value::integer((int64_t)compressBound(sourceLen(c)) + 18)); }
 void fnZLibVersion(Ctx& c) { c.ret(Value::string(zlibVersion())); }
-void fnZError(Ctx& c) { c.ret(Value::string(zError((int)c.arg(1).asInt()))); }
+// zError() indexes a table by the code: codes outside zlib's own range
+// (Z_VERSION_ERROR..Z_NEED_DICT) have no text.
+void fnZError(Ctx& c) {
+  int64_t n = c.arg(1).asInt();
+  c.ret(Value::string(n >= Z_VERSION_ERROR && n <= Z_NEED_DICT ? zError((int)n) : ""));
+}
 
 // ---- gzip files -------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 // Core functions the virtual machine provides to scripts: evaluation, types,
 // parameters, the call stack, errors and requests, console output, memvars,
 // in-memory compile and run.
+#include <algorithm>
+#include <climits>
+
 #include "hash.h"
 #include "rtl/set_state.h"
 #include "vm_internal.h"
@@ -78,7 +81,12 @@ void fAParams(Ctx& c) {
 
 void fPValue(Ctx& c) { c.ret(frameArg(caller(), (int)c.arg(1).asInt())); }
 
-int levelArg(Ctx& c) { return (c.arg(1).isNumber() ? (int)c.arg(1).asInt() : 0) + 1; }
+// The level asked for, seen from the native's own frame; out-of-range levels
+// stay out of range without overflowing.
+int levelArg(Ctx& c) {
+  int64_t n = c.arg(1).isNumber() ? c.arg(1).asInt() : 0;
+  return (int)std::clamp<int64_t>(n, INT32_MIN + 1, INT32_MAX - 1) + 1;
+}
 void fProcName(Ctx& c) { c.ret(Value::string(procName(levelArg(c)))); }
 void fProcLine(Ctx& c) { c.ret(Value::integer(procLine(levelArg(c)))); }
 void fProcFile(Ctx& c) { c.ret(Value::string(procFile(levelArg(c)))); }
