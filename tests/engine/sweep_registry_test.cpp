@@ -72,28 +72,6 @@ const std::map<std::string, const char*> kSkipped = {
     {"HB_SOCKETRESOLVEINETADDR", "asks the name server; an odd name waits for its time-out"},
 };
 
-// Faults found by the sweep in code that is being reworked; each waits for
-// its owner's fix. Take a name out once it is mended.
-const std::map<std::string, const char*> kOpenFaults = {
-    {"MEMOEDIT", "MemoEdit( -2147483649, -2147483649 ) never returns, printing empty lines"},
-    {"RESTSCREEN", "RestScreen( 0, 10^15, 10^15 ) walks 10^15 empty rows (left > right)"},
-    {"SXCHAR", "SxChar( 2^31 ) builds a 2 GB text instead of raising String overflow"},
-    {"DISPBOX", "DispBox( -2^31-1, -2^31-1, -2^31-1, -2^31-1 ): signed overflow in ( int ) top + 1"},
-    {"HB_DISPBOX", "the same as DISPBOX"},
-    {"__BOX", "the same as DISPBOX"},
-    {"__BOXD", "the same as DISPBOX"},
-    {"__BOXS", "the same as DISPBOX"},
-    {"HB_METHODNAME", "hb_MethodName( -2^31-1 ): signed overflow in ( int ) level + 1"},
-    {"__DBGVMLOCALLIST", "__dbgVMLocalList( -2^31-1 ): signed overflow in the frame lookup"},
-    {"__DBGVMPARLLIST", "the same frame lookup as __DBGVMLOCALLIST"},
-    {"__DBGVMSTKLCOUNT", "the same frame lookup as __DBGVMLOCALLIST"},
-    {"__DBGVMSTKLLIST", "the same frame lookup as __DBGVMLOCALLIST"},
-    {"__DBGVMVARLGET", "the same frame lookup as __DBGVMLOCALLIST"},
-    {"__DBGVMVARLSET", "the same frame lookup as __DBGVMLOCALLIST"},
-    {"__ATPROMPT", "__AtPrompt( -2^31-1, -2^31-1, 'abc' ): signed overflow in ( int ) col + Len( text )"},
-    {"IOUSR_SETERROR", "IOUSR_SetError( 1e300, 1e300 ): signed overflow adding the two codes"},
-};
-
 // ---- the bad values ----------------------------------------------------------
 
 enum Kind {
@@ -372,7 +350,7 @@ int runFrom(int from, const std::string& work, const std::string& log, std::vect
 TEST(SweepRegistry, NoFunctionCrashesOrHangsOnBadArguments) {
   xb::engineInit(0, nullptr);
   for (xb::Symbol* s : xb::allSymbolsByName()) {
-    if (!xb::isFunctionVisible(s->name) || kSkipped.count(s->name) || kOpenFaults.count(s->name)) continue;
+    if (!xb::isFunctionVisible(s->name) || kSkipped.count(s->name)) continue;
     g_names.push_back(s->name);
   }
   ASSERT_GT(g_names.size(), 1000u) << "the registry looks empty";

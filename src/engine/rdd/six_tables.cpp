@@ -275,7 +275,8 @@ void fnSxChar(Ctx& c) {
   if (!len) return c.ret(str(s));
   size_t p = s.find_first_not_of(' ');
   s = p == std::string::npos ? "" : s.substr(p);
-  int64_t n = std::max<int64_t>(0, c.arg(1).asInt());
+  int64_t n = std::max<int64_t>(0, rtl::intArg(c, 1, 0));
+  if (rtl::tooLong(c, (double)n)) return;
   s.resize((size_t)n, ' ');
   c.ret(str(s));
 }

@@ -21,6 +21,16 @@ const char* const kSource = R"PRG(#include "inkey.ch"
 // MEMOEDIT(): a text edited in a window. Ctrl+W ends and gives the edited
 // text (lines ended by CR LF, wrapped lines by the soft break 141+10), Esc
 // gives the text back as it was.
+// n inside nLow..nHigh; a number that is no number (NaN) gives nLow.
+STATIC FUNCTION OnScreen( n, nLow, nHigh )
+   IF ! HB_ISNUMERIC( n ) .OR. ! ( n == n ) .OR. ! ( n >= nLow )
+      RETURN nLow
+   ENDIF
+   IF ! ( n <= nHigh )
+      RETURN nHigh
+   ENDIF
+   RETURN Int( n )
+
 FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLineLen, nTabSize, ;
                    nBufRow, nBufCol, nWinRow, nWinCol )
    LOCAL aLines, aSoft, nRow, nCol, nFirst, nFirstCol, nKey, nHeight, nWidth, cLine, n, nRet
@@ -31,6 +41,11 @@ FUNCTION MemoEdit( cString, nTop, nLeft, nBottom, nRight, lEdit, xUserFunc, nLin
    IF ! HB_ISNUMERIC( nBottom ) ; nBottom := MaxRow() ; ENDIF
    IF ! HB_ISNUMERIC( nRight ) ; nRight := MaxCol() ; ENDIF
    IF ! HB_ISLOGICAL( lEdit ) ; lEdit := .T. ; ENDIF
+   // the window is kept on the screen: no more rows or columns are drawn
+   nTop := OnScreen( nTop, 0, MaxRow() )
+   nLeft := OnScreen( nLeft, 0, MaxCol() )
+   nBottom := OnScreen( nBottom, nTop, MaxRow() )
+   nRight := OnScreen( nRight, nLeft, MaxCol() )
    nHeight := nBottom - nTop + 1
    nWidth := nRight - nLeft + 1
    IF ! HB_ISNUMERIC( nLineLen ) .OR. nLineLen < 1 ; nLineLen := nWidth ; ENDIF

@@ -276,7 +276,8 @@ void fnRegister(Ctx& c) {
 // previous FERROR is returned.
 void fnSetError(Ctx& c) {
   int prev = rtl::fileError();
-  if (c.arg(1).isNumber()) rtl::setFileError((int)(c.arg(1).asInt() + c.arg(2).asInt()));
+  if (c.arg(1).isNumber())
+    rtl::setFileError((int)std::clamp<int64_t>(rtl::intArg(c, 1, 0) + rtl::intArg(c, 2, 0), INT32_MIN, INT32_MAX));
   c.ret(Value::integer(prev));
 }
 

@@ -91,6 +91,11 @@ void putText(int64_t r, int64_t c, const std::string& text, int attr) {
   for (size_t i = 0; i < text.size(); ++i) s.put(r, c + (int64_t)i, text[i], attr);
 }
 
+// A screen position v + plus from a wide number, inside the int range.
+int toPos(int64_t v, int64_t plus = 0) {
+  return (int)std::clamp<int64_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX) + plus, INT32_MIN, INT32_MAX);
+}
+
 // Writes text at the cursor (in colour attr, or the layer's output colour)
 // and moves the cursor past it.
 void writeAtCursor(const std::string& text, int attr = -1) {
@@ -98,7 +103,7 @@ void writeAtCursor(const std::string& text, int attr = -1) {
   int r = t.row(), col = t.col();
   t.out(text);
   if (attr >= 0) putText(r, col, text, attr);
-  t.setPos(r, col + (int)text.size());
+  t.setPos(r, toPos(col, (int64_t)text.size()));
 }
 
 // The region of arguments first..first+3, clipped to the screen; false when empty.
@@ -152,11 +157,12 @@ void drawBox(int64_t top, int64_t left, int64_t bottom, int64_t right, const std
   Screen& s = screen();
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
-  for (int64_t col = left + 1; col < right; ++col) {
+  // only the cells on the screen are walked, however far the box reaches
+  for (int64_t col = std::max<int64_t>(left + 1, -1), end = std::min<int64_t>(right, s.cols + 1); col < end; ++col) {
     s.put(top, col, f[1], attr);
     if (bottom != top) s.put(bottom, col, f[5], attr);
   }
-  for (int64_t r = top + 1; r < bottom; ++r) {
+  for (int64_t r = std::max<int64_t>(top + 1, -1), end = std::min<int64_t>(bottom, s.rows + 1); r < end; ++r) {
     s.put(r, left, f[7], attr);
     if (right != left) s.put(r, right, f[3], attr);
   }
@@ -256,19 +262,19 @@ void fnDispBox(Ctx& c) {
   else if (c.arg(5).isString() && !c.arg(5).str().empty()) frame = c.arg(5).str();
   drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), frame,
           colorAttr(c.arg(6)));
-  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+  terminal().setPos(toPos(c.arg(1).asInt(), 1), toPos(c.arg(2).asInt(), 1));
 }
 
 // __BOXD/__BOXS( top, left, bottom, right [, cColor ] ): double / single frame.
 void fnBoxD(Ctx& c) {
   if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
   drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), kBoxDouble, colorAttr(c.arg(5)));
-  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+  terminal().setPos(toPos(c.arg(1).asInt(), 1), toPos(c.arg(2).asInt(), 1));
 }
 void fnBoxS(Ctx& c) {
   if (!c.arg(1).isNumber() || !c.arg(2).isNumber() || !c.arg(3).isNumber() || !c.arg(4).isNumber()) return;
   drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(), kBoxSingle, colorAttr(c.arg(5)));
-  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+  terminal().setPos(toPos(c.arg(1).asInt(), 1), toPos(c.arg(2).asInt(), 1));
 }
 // __BOX( top, left, bottom, right, cFrame [, cColor ] )
 void fnBox(Ctx& c) {
@@ -276,7 +282,7 @@ void fnBox(Ctx& c) {
   drawBox(c.arg(1).asInt(), c.arg(2).asInt(), c.arg(3).asInt(), c.arg(4).asInt(),
           c.arg(5).isString() && !c.arg(5).str().empty() ? c.arg(5).str() : std::string(kBoxSingle),
           colorAttr(c.arg(6)));
-  terminal().setPos((int)c.arg(1).asInt() + 1, (int)c.arg(2).asInt() + 1);
+  terminal().setPos(toPos(c.arg(1).asInt(), 1), toPos(c.arg(2).asInt(), 1));
 }
 
 // HB_CLRAREA( top, left, bottom, right, nAttr ): recolours a region.
@@ -670,6 +676,7 @@ void fnRestScreen(Ctx& c) {
   int64_t bottom = c.arg(3).isNumber() ? c.arg(3).asInt() : s.rows - 1;
   int64_t right = c.arg(4).isNumber() ? c.arg(4).asInt() : s.cols - 1;
   const std::string& data = c.arg(5).str();
+  if (left > right) return;   // no cells to fill, however many rows
   size_t i = 0;
   for (int64_t r = top; r <= bottom; ++r)
     for (int64_t col = left; col <= right; ++col, i += 2) {

@@ -3,6 +3,7 @@
 // by name (__ERRRT_BASE, the instance variable checks of old class code),
 // the default error handler, and the debugger's view of the call stack:
 // levels, locals, parameters, statics and the VM stack.
+#include <algorithm>
 #include "intro.h"
 #include "vm_internal.h"
 
@@ -127,7 +128,11 @@ void fPIsByRef(Ctx& c) {
   c.ret(Value::logical(byRef));
 }
 
-int levelArg(const Value& v) { return v.isNumber() ? (int)v.asInt() : 0; }
+// A call-stack level argument; kept clear of the int limits so that the
+// callers' "+ 1" cannot overflow (an out-of-range level finds no frame).
+int levelArg(const Value& v) {
+  return v.isNumber() ? (int)std::clamp<int64_t>(v.asInt(), INT32_MIN + 1, INT32_MAX - 1) : 0;
+}
 
 // HB_METHODNAME( [nLevel] ): "CLASS:MESSAGE" of the method at that level.
 void fMethodName(Ctx& c) { c.ret(Value::string(procName(levelArg(c.arg(1)) + 1))); }

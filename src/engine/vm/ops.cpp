@@ -257,6 +257,11 @@ void compare(Value& a, const Value& b, Cmp k) {
   }
   if (a.isNumber() && b.isNumber()) {
     double x = a.asDouble(), y = b.asDouble();
+    // NaN is unordered: only != holds (a FOR up to NaN runs no turn)
+    if (x != x || y != y) {
+      a = Value::logical(k == kNe);
+      return;
+    }
     a = cmpResult(x < y ? -1 : x > y, k);
     return;
   }

@@ -175,8 +175,16 @@ struct Value {
     return type == Type::Integer ? (double)u.i : type == Type::Double ? u.d : 0.0;
   }
   // Truncates toward zero, as the reference engine's hb_parni does.
+  // A double outside the int64 range saturates and NaN gives 0 (a plain
+  // cast of those is undefined).
   int64_t asInt() const {
-    return type == Type::Integer ? u.i : type == Type::Double ? (int64_t)u.d : 0;
+    if (type == Type::Integer) return u.i;
+    if (type != Type::Double) return 0;
+    double d = u.d;
+    if (d != d) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775807.0) return INT64_MIN;
+    return (int64_t)d;
   }
   const std::string& str() const;   // "" for non-strings
   size_t strLen() const { return type == Type::String ? static_cast<StrObj*>(u.o)->s.size() : 0; }
