@@ -54,26 +54,18 @@ class TreeWriter {
     LeafBits lb(keyLen_, maxRec);
     // The leaves that end before the first changed key (the key that did
     // not fit unchanged too) come out the same: they are copied.
-    size_t keep = 0;
-    if (layout && previous && layout->owner == &keys && layout->base == base_ && layout->entryBytes == lb.bytes &&
-        layout->recBits == lb.recBits && layout->starts.size() > 1) {
-      size_t p = keys.unchangedBelow();
-      keep = (size_t)(std::lower_bound(layout->starts.begin() + 1, layout->starts.end(), p) -
-                      (layout->starts.begin() + 1));
-      if ((size_t)base_ + keep * kCdxPage > previous->size() || layout->lastKeys.size() < keep) keep = 0;
-    }
+    size_t keep = keptLeaves(layout, previous, keys, base_, kCdxPage,
+                             layout && layout->entryBytes == lb.bytes && layout->recBits == lb.recBits);
     std::vector<Node> level;
     LeafLayout fresh;
     fresh.owner = &keys, fresh.base = base_, fresh.entryBytes = lb.bytes, fresh.recBits = lb.recBits;
+    if (keep) keepLeaves(*layout, keep, fresh);
     for (size_t i = 0; i < keep; ++i) {
       Node n;
       n.page.assign(*previous, base_ + i * kCdxPage, kCdxPage);
       n.lastKey = layout->lastKeys[i];
       n.lastRec = layout->lastRecs[i];
       level.push_back(std::move(n));
-      fresh.starts.push_back(layout->starts[i]);
-      fresh.lastKeys.push_back(layout->lastKeys[i]);
-      fresh.lastRecs.push_back(layout->lastRecs[i]);
     }
     size_t pos = keep ? layout->starts[keep] : 0, leafStart = pos;
     Node cur;

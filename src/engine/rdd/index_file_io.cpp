@@ -119,4 +119,24 @@ bool patchWholeFile(const std::string& path, const std::string& old, const std::
   return ::close(fd) == 0;
 }
 
+size_t keptLeaves(const LeafLayout* layout, const std::string* previous, const KeyList& keys, uint32_t base,
+                  size_t pageSize, bool sameForm) {
+  if (!layout || !previous || layout->owner != &keys || layout->base != base || !sameForm ||
+      layout->starts.size() <= 1)
+    return 0;
+  size_t p = keys.unchangedBelow();
+  size_t keep = (size_t)(std::lower_bound(layout->starts.begin() + 1, layout->starts.end(), p) -
+                         (layout->starts.begin() + 1));
+  if ((size_t)base + keep * pageSize > previous->size() || layout->lastKeys.size() < keep) return 0;
+  return keep;
+}
+
+void keepLeaves(const LeafLayout& layout, size_t keep, LeafLayout& fresh) {
+  for (size_t i = 0; i < keep; ++i) {
+    fresh.starts.push_back(layout.starts[i]);
+    fresh.lastKeys.push_back(layout.lastKeys[i]);
+    fresh.lastRecs.push_back(layout.lastRecs[i]);
+  }
+}
+
 }  // namespace xb::rdd

@@ -47,6 +47,16 @@ struct LeafLayout {
   std::vector<uint32_t> lastRecs;
 };
 
+// How many leaves of the last image (`layout` over the bytes `previous`,
+// pages of `pageSize` from `base`) end before the first changed key of
+// `keys` and so come out the same; 0 when there is nothing to reuse.
+// `sameForm`: the leaf entry form has not changed since.
+size_t keptLeaves(const LeafLayout* layout, const std::string* previous, const KeyList& keys, uint32_t base,
+                  size_t pageSize, bool sameForm = true);
+// Starts `fresh` with the positions and last keys of the first `keep`
+// leaves of `layout` (the caller copies their pages).
+void keepLeaves(const LeafLayout& layout, size_t keep, LeafLayout& fresh);
+
 // The whole file; false with errno set.
 bool readWholeFile(const std::string& path, std::string& out);
 // Writes a file's new content through a temporary file renamed over it, so a

@@ -48,24 +48,16 @@ uint32_t writeTree(std::string& out, uint32_t base, const IndexOrder& t, int& de
   std::vector<Page> level;
   // The leaves that end before the first changed key (the key that did not
   // fit unchanged too) come out the same: they are copied.
-  size_t keep = 0;
-  if (layout && previous && layout->owner == &t.keys && layout->base == base && layout->starts.size() > 1) {
-    size_t p = t.keys.unchangedBelow();
-    keep = (size_t)(std::lower_bound(layout->starts.begin() + 1, layout->starts.end(), p) -
-                    (layout->starts.begin() + 1));
-    if ((size_t)base + keep * kNsxPage > previous->size() || layout->lastKeys.size() < keep) keep = 0;
-  }
+  size_t keep = keptLeaves(layout, previous, t.keys, base, kNsxPage);
   LeafLayout fresh;
   fresh.owner = &t.keys, fresh.base = base;
+  if (keep) keepLeaves(*layout, keep, fresh);
   for (size_t i = 0; i < keep; ++i) {
     Page n;
     n.bytes.assign(*previous, base + i * kNsxPage, kNsxPage);
     n.lastKey = layout->lastKeys[i];
     n.lastRec = layout->lastRecs[i];
     level.push_back(std::move(n));
-    fresh.starts.push_back(layout->starts[i]);
-    fresh.lastKeys.push_back(layout->lastKeys[i]);
-    fresh.lastRecs.push_back(layout->lastRecs[i]);
   }
   size_t pos = keep ? layout->starts[keep] : 0, leafStart = pos;
   Page cur;

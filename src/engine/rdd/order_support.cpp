@@ -75,7 +75,7 @@ bool addBag(WorkArea& a, const std::string& name, const Value& focusOrder) {
     }
     int err = errno;
     bool damaged = err == EINVAL;
-    Value r = indexError(a, damaged ? EG_CORRUPTION : EG_OPEN, damaged ? EDBF_CORRUPT : EDBF_OPEN_INDEX,
+    Value r = indexError(a, damaged ? EG_CORRUPTION : EG_OPEN, damaged ? (int)EDBF_CORRUPT : (int)EDBF_OPEN_INDEX,
                          damaged ? "Corruption detected" : "Open error", path, err);
     if (requestPending() || damaged || !(r.isLogical() && r.asBool()) || tries > 1000) return false;
   }
