@@ -1,4 +1,6 @@
 // Values: display of numbers, hashes, and the collection of garbage cycles.
+#include <cmath>
+
 #include "vm_test_support.h"
 
 #include "vm/hash.h"
@@ -43,6 +45,19 @@ TEST(VmValues, DatesAndOtherTypesDisplay) {
   EXPECT_EQ(displayString(Value()), "NIL");
   EXPECT_EQ(displayString(Value::logical(true)), ".T.");
   EXPECT_EQ(displayString(newArray(2)), "");
+}
+
+// NaN is unordered: every comparison but != is false, so a FOR up to NaN
+// runs no turn; a huge double taken as an integer saturates.
+TEST(VmValues, NaNComparesUnordered) {
+  std::string out = runText(
+      "function f()\n local n := Exp( 1000 ) - Exp( 1000 ), i, k := 0\n"
+      " ? n == n, n != n, n < 1, n <= 1, n > 1, n >= 1, 1 == n, n = 1\n"
+      " for i := 1 to n\n  k++\n next\n ? k\n return nil\n");
+  EXPECT_EQ(out, "\n.F. .T. .F. .F. .F. .F. .F. .F.\n         0");
+  EXPECT_EQ(Value::number(1e300).asInt(), INT64_MAX);
+  EXPECT_EQ(Value::number(-1e300).asInt(), INT64_MIN);
+  EXPECT_EQ(Value::number(std::nan("")).asInt(), 0);
 }
 
 TEST(VmValues, HashesKeepOrderAndMatchNumbersAndCase) {
