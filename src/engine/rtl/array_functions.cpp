@@ -5,6 +5,7 @@
 // Ranges follow one rule throughout: a start below 1 (or not a number) means 1,
 // a missing count means "to the end", and the end is re-checked on every step
 // because a code block may resize the array while it is being walked.
+#include <algorithm>
 #include <vector>
 
 #include "rtl/value_ops.h"
@@ -18,9 +19,12 @@ namespace {
 // rather raise an error than exhaust memory.
 constexpr int64_t kMaxArrayLen = 1 << 26;
 
+// A position or count: far past any array's size is as good as the limit,
+// and sums of two stay clear of overflow.
 int64_t numArg(const Ctx& c, int i, int64_t dflt = 0) {
   const Value& v = c.arg(i);
-  return v.isNumber() ? v.asInt() : dflt;
+  constexpr int64_t kFar = int64_t(1) << 40;
+  return v.isNumber() ? std::clamp<int64_t>(v.asInt(), -kFar, kFar) : dflt;
 }
 
 Value makeArray(Ctx& c, int dim) {
@@ -159,7 +163,7 @@ void forwardRange(const Ctx& c, int startArg, int64_t len, int64_t& first, int64
   first = numArg(c, startArg, 1);
   if (first < 1) first = 1;
   if (c.arg(startArg + 1).isNumber()) {
-    int64_t count = c.arg(startArg + 1).asInt();
+    int64_t count = numArg(c, startArg + 1);
     last = count < 0 ? first - 1 : first + count - 1;
     if (last > len) last = len;
   } else {

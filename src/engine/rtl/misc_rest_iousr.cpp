@@ -277,7 +277,9 @@ void fnRegister(Ctx& c) {
 void fnSetError(Ctx& c) {
   int prev = rtl::fileError();
   if (c.arg(1).isNumber())
-    rtl::setFileError((int)std::clamp<int64_t>(rtl::intArg(c, 1, 0) + rtl::intArg(c, 2, 0), INT32_MIN, INT32_MAX));
+    rtl::setFileError((int)std::clamp<int64_t>(std::clamp<int64_t>(rtl::intArg(c, 1, 0), INT32_MIN, INT32_MAX) +
+                                               std::clamp<int64_t>(rtl::intArg(c, 2, 0), INT32_MIN, INT32_MAX),
+                                           INT32_MIN, INT32_MAX));
   c.ret(Value::integer(prev));
 }
 

@@ -155,6 +155,7 @@ void drawBox(int64_t top, int64_t left, int64_t bottom, int64_t right, const std
   std::string f = frame;
   if (f.size() < 8) f.resize(8, f.empty() ? ' ' : f.back());
   Screen& s = screen();
+  for (int64_t* v : {&top, &left, &bottom, &right}) *v = std::clamp<int64_t>(*v, INT32_MIN, INT32_MAX);
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
   // only the cells on the screen are walked, however far the box reaches
