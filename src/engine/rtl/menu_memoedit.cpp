@@ -23,7 +23,7 @@ const char* const kSource = R"PRG(#include "inkey.ch"
 // gives the text back as it was.
 // n inside nLow..nHigh; a number that is no number (NaN) gives nLow.
 STATIC FUNCTION OnScreen( n, nLow, nHigh )
-   IF ! HB_ISNUMERIC( n ) .OR. ! ( n == n ) .OR. ! ( n >= nLow )
+   IF ! HB_ISNUMERIC( n ) .OR. ! ( n >= nLow )
       RETURN nLow
    ENDIF
    IF ! ( n <= nHigh )

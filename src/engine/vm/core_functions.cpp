@@ -83,10 +83,7 @@ void fPValue(Ctx& c) { c.ret(frameArg(caller(), (int)c.arg(1).asInt())); }
 
 // The level asked for, seen from the native's own frame; out-of-range levels
 // stay out of range without overflowing.
-int levelArg(Ctx& c) {
-  int64_t n = c.arg(1).isNumber() ? c.arg(1).asInt() : 0;
-  return (int)std::clamp<int64_t>(n, INT32_MIN + 1, INT32_MAX - 1) + 1;
-}
+int levelArg(Ctx& c) { return stackLevelArg(c.arg(1)) + 1; }
 void fProcName(Ctx& c) { c.ret(Value::string(procName(levelArg(c)))); }
 void fProcLine(Ctx& c) { c.ret(Value::integer(procLine(levelArg(c)))); }
 void fProcFile(Ctx& c) { c.ret(Value::string(procFile(levelArg(c)))); }

@@ -128,14 +128,8 @@ void fPIsByRef(Ctx& c) {
   c.ret(Value::logical(byRef));
 }
 
-// A call-stack level argument; kept clear of the int limits so that the
-// callers' "+ 1" cannot overflow (an out-of-range level finds no frame).
-int levelArg(const Value& v) {
-  return v.isNumber() ? (int)std::clamp<int64_t>(v.asInt(), INT32_MIN + 1, INT32_MAX - 1) : 0;
-}
-
 // HB_METHODNAME( [nLevel] ): "CLASS:MESSAGE" of the method at that level.
-void fMethodName(Ctx& c) { c.ret(Value::string(procName(levelArg(c.arg(1)) + 1))); }
+void fMethodName(Ctx& c) { c.ret(Value::string(procName(stackLevelArg(c.arg(1)) + 1))); }
 
 // __SENDER(): the object whose method sent the message being answered.
 void fSender(Ctx& c) {
@@ -246,7 +240,7 @@ void fDbgProcLevel(Ctx& c) { c.ret(Value::integer(vm().depth - 1)); }
 
 // The script frame at a PROCNAME-style level counted from the caller.
 Frame* scriptFrame(const Value& level) {
-  Frame* f = frameAtLevel(levelArg(level) + 1);
+  Frame* f = frameAtLevel(stackLevelArg(level) + 1);
   return f && f->fn && f->base ? f : nullptr;
 }
 

@@ -4,6 +4,7 @@
 // functions use. Nothing outside vm/ includes this header.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -212,6 +213,12 @@ int macroSwitches();
 Value currentSelf(int level);
 // The frame of a call-stack level (0 = running), skipping macro frames.
 Frame* frameAtLevel(int level);
+// A PROCNAME-style level argument (0 when not a number), kept clear of the
+// int limits so that a caller's "+ 1" cannot overflow; a level out of range
+// finds no frame.
+inline int stackLevelArg(const Value& v) {
+  return v.isNumber() ? (int)std::clamp<int64_t>(v.asInt(), INT32_MIN + 1, INT32_MAX - 1) : 0;
+}
 
 // ---- script threads (thread_engine.cpp) ----------------------------------------
 // Threads waiting for the engine; while it is zero the interpreter's safe
